@@ -1,0 +1,43 @@
+#pragma once
+// The computer opponent: a depth-limited, three-valued walk of the game tree.
+//
+// The search state (the grid, depthLimit, depthCounter) is program-wide, as the game has
+// always had it: one search at a time, on the thread that handles the movie's commands.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "opponent/types.h"
+
+namespace mirtok {
+
+// Depth limits for the levels 0 to 7: each is its level plus 2.
+inline constexpr std::array<std::uint8_t, 8> searchDepthByLevel{2, 3, 4, 5, 6, 7, 8, 9};
+
+// The depth limit chooseMove uses for a request.
+std::uint8_t depthLimitFor(const MoveRequest& request);
+
+// Told of each candidate as it is evaluated, in scan order (for tools that explain a choice).
+using CandidateObserver = std::function<void(int row, int column, SearchResult result)>;
+
+// Chooses the computer's key for one request and tells whether it wins by force.
+MoveReply chooseMove(const MoveRequest& request, const CandidateObserver* observer = nullptr);
+
+// Position of the smallest of three values; among equal smallest, the later one.
+int indexOfSmallest(std::uint8_t a, std::uint8_t b, std::uint8_t c);
+
+// Evaluates a press of the key at (row, column) for the side making it, on the grid and
+// depth limit set by prepareSearch (or by the last chooseMove).
+SearchResult evaluatePress(std::int32_t total, int row, int column, bool replyInRow);
+
+// Direct access to the module's search state, for tests and tools.
+void prepareSearch(const KeyGrid& grid, std::uint8_t limit);
+std::uint8_t depthLimit();
+std::uint8_t depthCounter();
+
+// Number of evaluatePress calls since the last resetCallCount.
+std::uint64_t callCount();
+void resetCallCount();
+
+}  // namespace mirtok

@@ -1,0 +1,196 @@
+// mirtok-solve: the computer opponent on the command line, answering "iswin" texts through
+// the same channel the game uses.
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/channel/command_channel.h"
+#include "mirtok_version.h"
+#include "opponent/opponent.h"
+#include "tools/mirtok-solve/solve_bench.h"
+
+namespace {
+
+using namespace mirtok;
+
+constexpr std::string_view usage =
+    "usage: mirtok-solve TEXT\n"
+    "       mirtok-solve -- TEXT\n"
+    "       mirtok-solve --batch\n"
+    "       mirtok-solve --explain TEXT\n"
+    "       mirtok-solve bench\n"
+    "       mirtok-solve --help | --version\n"
+    "\n"
+    "TEXT is the argument text of the game's \"iswin\" command: the nine key values row by\n"
+    "row, the indicator, the line mode (-1 any key, 0 in a column, 1 in a row), the line\n"
+    "index and the level (0 to 8), separated by commas, e.g. 3,7,1,9,4,6,8,2,5,33,-1,,2\n"
+    "\n"
+    "  TEXT          print the computer's reply as drow=R dcol=C dres=S\n"
+    "  --batch       read one text per line from standard input, write R C S per line\n"
+    "  --explain     list every candidate key with its result and search calls\n"
+    "  bench         answer a fixed set of requests and print calls and time\n";
+
+// Command-line text is UTF-8; the channel takes the UTF-16 the player would hand it.
+std::u16string fromUtf8(std::string_view bytes) {
+    std::u16string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        const int length = b < 0x80         ? 1
+                           : (b >> 5) == 6  ? 2
+                           : (b >> 4) == 14 ? 3
+                           : (b >> 3) == 30 ? 4
+                                            : 0;
+        char32_t cp = length == 1 ? b : length == 2 ? b & 0x1F : length == 3 ? b & 0x0F : b & 0x07;
+        bool valid = length > 0 && i + static_cast<std::size_t>(length) <= bytes.size();
+        for (int k = 1; valid && k < length; ++k) {
+            const auto cont = static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
+            valid = (cont >> 6) == 2;
+            cp = (cp << 6) | (cont & 0x3F);
+        }
+        if (!valid || cp > 0x10FFFF) {
+            out.push_back(u'\uFFFD');
+            ++i;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+        i += static_cast<std::size_t>(length);
+    }
+    return out;
+}
+
+// Stands in for the player: keeps what the channel writes back.
+struct ReplyRecorder : host::PlayerControl {
+    std::string drow, dcol, dres;
+
+    void SetVariable(std::u16string_view name, std::u16string_view value) override {
+        std::string text(value.begin(), value.end());  // decimal digits only
+        if (name == u"drow") {
+            drow = text;
+        } else if (name == u"dcol") {
+            dcol = text;
+        } else if (name == u"dres") {
+            dres = text;
+        }
+    }
+};
+
+struct NoWindow : host::MainWindow {
+    void close() override {}
+};
+
+ReplyRecorder answer(std::string_view text) {
+    ReplyRecorder recorder;
+    NoWindow window;
+    host::CommandChannel channel(recorder, window);
+    channel.calcFSCommand(nullptr, u"iswin", fromUtf8(text));
+    return recorder;
+}
+
+const char* resultName(SearchResult r) {
+    switch (r) {
+        case SearchResult::Loss:
+            return "Loss";
+        case SearchResult::Win:
+            return "Win";
+        case SearchResult::Undecided:
+            return "Undecided";
+    }
+    return "?";
+}
+
+int explain(std::string_view text) {
+    const MoveRequest request = host::readMoveRequest(host::toAnsiText(fromUtf8(text)));
+    std::cout << "request: total " << request.total << ", line mode " << request.lineMode
+              << ", line index " << request.lineIndex << ", level " << request.level
+              << ", depth limit " << int{depthLimitFor(request)} << "\n";
+    std::uint64_t before = 0;
+    resetCallCount();
+    const CandidateObserver observer = [&](int row, int column, SearchResult result) {
+        std::cout << "  key (" << row << "," << column << ") value "
+                  << int{request.grid[static_cast<unsigned>(row * 3 + column)]} << ": "
+                  << resultName(result) << ", " << callCount() - before << " calls\n";
+        before = callCount();
+    };
+    const MoveReply reply = chooseMove(request, &observer);
+    std::cout << "reply: drow=" << reply.row << " dcol=" << reply.column
+              << " dres=" << static_cast<int>(reply.result) << " (" << resultName(reply.result)
+              << "), " << callCount() << " calls in all\n";
+    return 0;
+}
+
+int batch() {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        const ReplyRecorder r = answer(line);
+        std::cout << r.drow << ' ' << r.dcol << ' ' << r.dres << std::endl;
+    }
+    return 0;
+}
+
+int printReply(std::string_view text) {
+    const ReplyRecorder r = answer(text);
+    std::cout << "drow=" << r.drow << " dcol=" << r.dcol << " dres=" << r.dres << "\n";
+    return 0;
+}
+
+int badUsage(std::string_view what) {
+    std::cerr << "mirtok-solve: " << what << "\n" << usage;
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        return badUsage("missing TEXT");
+    }
+    const std::string_view first = args[0];
+    if (first == "--help" || first == "-h") {
+        std::cout << usage;
+        return 0;
+    }
+    if (first == "--version") {
+        std::cout << "mirtok-solve " MIRTOK_VERSION "\n";
+        return 0;
+    }
+    if (first == "--batch" || first == "bench") {
+        if (args.size() != 1) {
+            return badUsage("too many arguments");
+        }
+        if (first == "bench") {
+            tools::runSolveBench(std::cout);
+            return 0;
+        }
+        return batch();
+    }
+    if (first == "--explain") {
+        if (args.size() != 2) {
+            return badUsage("--explain takes one TEXT");
+        }
+        return explain(args[1]);
+    }
+    if (first == "--" && args.size() == 2) {
+        return printReply(args[1]);  // a TEXT that itself begins with "--"
+    }
+    if (first.size() > 1 && first[0] == '-' && first[1] == '-') {
+        return badUsage("unknown option " + std::string(first));
+    }
+    if (args.size() != 1) {
+        return badUsage("too many arguments");
+    }
+    return printReply(first);
+}
