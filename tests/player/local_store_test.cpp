@@ -1,0 +1,437 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "player/local_store.h"
+
+namespace mirtok::player {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TemporaryDirectory {
+  public:
+    TemporaryDirectory() {
+        std::string pattern = (fs::temp_directory_path() / "mirtok-store-test-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        path_ = pattern;
+    }
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+    ~TemporaryDirectory() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+void writeBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::set<std::string> entries(const fs::path& directory) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+StoreData numbered(const std::string& prefix, int count, double step) {
+    StoreData data;
+    for (int i = 0; i < count; ++i) {
+        data[prefix + std::to_string(i)] = i * step;
+    }
+    return data;
+}
+
+// A well-formed store file of exactly `size` bytes.
+std::string validFileOfSize(std::size_t size) {
+    std::string text = "mirtok-store 1\n";
+    for (int i = 0; size - text.size() > 67; ++i) {
+        const std::string index = std::to_string(i);
+        text += "k" + std::string(59 - index.size(), '0') + index + "=0\n";
+    }
+    text += std::string(size - text.size() - 3, 'z') + "=1\n";
+    return text;
+}
+
+mode_t permissions(const fs::path& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+TEST(FileStore, RoundTripsValuesExactlyAndReplacesTheWholeStore) {
+    TemporaryDirectory tmp;
+    FileStore store(tmp.path() / "data" / "mirtok");
+    const std::string longName(64, 'n');
+    const StoreData scores = {
+        {"zero", 0},
+        {"one", 1},
+        {"eight", 8},
+        {"negative", -2.5},
+        {"tenth", 0.1},
+        {"smallest", std::numeric_limits<double>::denorm_min()},
+        {"largest", std::numeric_limits<double>::max()},
+        {"minus-zero", -0.0},
+        {std::string(64, 'K'), 1.0 / 3},
+    };
+    ASSERT_TRUE(store.write("scores", scores));
+    ASSERT_TRUE(store.write(longName, {{"a", 1}}));
+
+    EXPECT_EQ(store.read("scores"), scores);
+    EXPECT_TRUE(std::signbit(store.read("scores").at("minus-zero")));
+    EXPECT_EQ(store.read(longName), (StoreData{{"a", 1}}));
+    EXPECT_EQ(readBytes(store.directory() / (longName + ".store")), "mirtok-store 1\na=1\n");
+    EXPECT_EQ(permissions(tmp.path() / "data"), 0700u);
+    EXPECT_EQ(permissions(store.directory()), 0700u);
+
+    ASSERT_TRUE(store.write("scores", {{"eight", 9}}));
+    EXPECT_EQ(store.read("scores"), (StoreData{{"eight", 9}}));
+    ASSERT_TRUE(store.write("scores", {}));
+    EXPECT_EQ(readBytes(store.directory() / "scores.store"), "mirtok-store 1\n");
+    EXPECT_EQ(entries(store.directory()),
+              (std::set<std::string>{"scores.store", longName + ".store"}));
+}
+
+TEST(FileStore, ReadsEveryBrokenFileAsAnEmptyStore) {
+    TemporaryDirectory tmp;
+    FileStore store(tmp.path());
+    const fs::path file = tmp.path() / "s.store";
+    const std::string head = "mirtok-store 1\na=1\n";
+
+    writeBytes(file, head + "b=2\n");
+    ASSERT_EQ(store.read("s"), (StoreData{{"a", 1}, {"b", 2}}));  // each case breaks this
+
+    const struct {
+        const char* fault;
+        std::string bytes;
+    } cases[] = {
+        {"garbage", "\x89PNG\r\n\x1a\n\0\0\0\rIHDR"},
+        {"no header", "a=1\nb=2\n"},
+        {"other version", "mirtok-store 2\na=1\nb=2\n"},
+        {"header with a trailing space", "mirtok-store 1 \na=1\nb=2\n"},
+        {"missing '='", head + "b\n"},
+        {"empty key", head + "=2\n"},
+        {"unsafe key", head + "b c=2\n"},
+        {"empty value", head + "b=\n"},
+        {"not a number", head + "b=two\n"},
+        {"junk after the number", head + "b=2x\n"},
+        {"space after the number", head + "b=2 \n"},
+        {"plus sign", head + "b=+2\n"},
+        {"infinity", head + "b=inf\n"},
+        {"not a number (nan)", head + "b=nan\n"},
+        {"out of range", head + "b=1e999\n"},
+        {"NUL in a value", head + std::string("b=2\0\n", 5)},
+        {"NUL in a key", head + std::string("b\0=2\n", 5)},
+        {"duplicate key", head + "a=2\n"},
+        {"CRLF line end", head + "b=2\r\n"},
+        {"blank line", head + "\nb=2\n"},
+        {"last line cut short", head + "b=2"},
+        {"one byte over 64 KiB", validFileOfSize(64 * 1024 + 1)},
+    };
+    for (const auto& c : cases) {
+        writeBytes(file, c.bytes);
+        EXPECT_EQ(store.read("s"), StoreData{}) << c.fault;
+    }
+
+    writeBytes(file, validFileOfSize(64 * 1024));
+    EXPECT_EQ(store.read("s").size(), 1040u) << "a file of exactly 64 KiB is allowed";
+}
+
+TEST(FileStore, SomethingOtherThanAFileAtTheStorePathReadsEmptyAndIsNotOverwritten) {
+    TemporaryDirectory tmp;
+    FileStore store(tmp.path());
+    const fs::path path = tmp.path() / "s.store";
+
+    fs::create_directory(path);
+    writeBytes(path / "inside", "kept");
+    EXPECT_EQ(store.read("s"), StoreData{});
+    EXPECT_FALSE(store.write("s", {{"a", 1}}));
+    EXPECT_EQ(readBytes(path / "inside"), "kept");
+    EXPECT_EQ(entries(tmp.path()), std::set<std::string>{"s.store"});
+
+    fs::remove_all(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    ::alarm(10);  // a read that waits for a writer on the FIFO would hang the suite
+    EXPECT_EQ(store.read("s"), StoreData{});
+    ::alarm(0);
+}
+
+TEST(FileStore, UnsafeStoreNamesNeverTouchTheFileSystem) {
+    TemporaryDirectory tmp;
+    FileStore store(tmp.path() / "store");
+    const std::string outside = "mirtok-store 1\na=1\n";
+    writeBytes(tmp.path() / "outside.store", outside);
+
+    const std::string names[] = {"",
+                                 ".",
+                                 "..",
+                                 "../outside",
+                                 "store/../../outside",
+                                 "a/b",
+                                 "/tmp",
+                                 "a.b",
+                                 "a b",
+                                 std::string("a\0b", 3),
+                                 "\xc3\xa9",
+                                 std::string(65, 'n')};
+    for (const std::string& name : names) {
+        EXPECT_EQ(store.read(name), StoreData{}) << name;
+        EXPECT_FALSE(store.write(name, {{"a", 2}})) << name;
+    }
+    EXPECT_EQ(entries(tmp.path()), std::set<std::string>{"outside.store"});
+    EXPECT_EQ(readBytes(tmp.path() / "outside.store"), outside);
+}
+
+// MemoryStore refuses the same writes, so that the game sees the same results from either.
+TEST(LocalStore, RefusesDataThatWouldNotReadBackAndKeepsTheOldContents) {
+    TemporaryDirectory tmp;
+    FileStore files(tmp.path());
+    MemoryStore memory;
+    const StoreData old = {{"a", 1}};
+    const double inf = std::numeric_limits<double>::infinity();
+
+    const struct {
+        const char* fault;
+        StoreData data;
+    } cases[] = {
+        {"empty key", {{"a", 1}, {"", 2}}},
+        {"'=' in key", {{"a", 1}, {"b=c", 2}}},
+        {"newline in key", {{"a", 1}, {"b\nc", 2}}},
+        {"dot in key", {{"a", 1}, {"b.c", 2}}},
+        {"NUL in key", {{"a", 1}, {std::string("b\0c", 3), 2}}},
+        {"65-character key", {{"a", 1}, {std::string(65, 'k'), 2}}},
+        {"infinity", {{"a", 1}, {"b", inf}}},
+        {"minus infinity", {{"a", 1}, {"b", -inf}}},
+        {"NaN", {{"a", 1}, {"b", std::nan("")}}},
+        {"over 64 KiB once written", numbered(std::string(40, 'k'), 2000, 1)},
+    };
+    for (LocalStore* store :
+         {static_cast<LocalStore*>(&files), static_cast<LocalStore*>(&memory)}) {
+        ASSERT_TRUE(store->write("s", old));
+        for (const auto& c : cases) {
+            EXPECT_FALSE(store->write("s", c.data)) << c.fault;
+            EXPECT_EQ(store->read("s"), old) << c.fault;
+        }
+    }
+    EXPECT_EQ(entries(tmp.path()), std::set<std::string>{"s.store"});
+}
+
+TEST(FileStore, FailsWhenTheDirectoryCannotBeMade) {
+    TemporaryDirectory tmp;
+    const fs::path file = tmp.path() / "file";
+    writeBytes(file, "not a directory");
+
+    EXPECT_FALSE(FileStore(file).write("s", {{"a", 1}}));
+    EXPECT_FALSE(FileStore(file / "store").write("s", {{"a", 1}}));
+    EXPECT_EQ(FileStore(file / "store").read("s"), StoreData{});
+    EXPECT_EQ(readBytes(file), "not a directory");
+    EXPECT_EQ(entries(tmp.path()), std::set<std::string>{"file"});
+}
+
+// A file size limit makes write(2) fail part way, as a full disk would, and stops root too.
+TEST(FileStore, AWriteThatFailsPartWayLeavesTheOldFileAndNoTemporaryFile) {
+    TemporaryDirectory tmp;
+    FileStore store(tmp.path());
+    const StoreData old = {{"a", 1}};
+    ASSERT_TRUE(store.write("s", old));
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{20, RLIM_INFINITY};
+        const bool limited = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+        _exit(limited && !store.write("s", numbered("key", 100, 0.5)) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write did not fail";
+    EXPECT_EQ(store.read("s"), old);
+    EXPECT_EQ(entries(tmp.path()), std::set<std::string>{"s.store"});
+}
+
+TEST(FileStore, AWriteRemovesTemporaryFilesLeftByKilledWritersAndNothingElse) {
+    TemporaryDirectory tmp;
+    FileStore store(tmp.path());
+    for (const char* name : {".s.store.Ab12Cd", ".other.store.zz99ZZ", ".s.store.Ab12C",
+                             "s.store.Ab12Cd", ".s.store.bak", "notes.txt"}) {
+        writeBytes(tmp.path() / name, "x");
+    }
+    ASSERT_TRUE(store.write("s", {{"a", 1}}));
+    EXPECT_EQ(entries(tmp.path()),
+              (std::set<std::string>{"s.store", ".s.store.Ab12C", "s.store.Ab12Cd", ".s.store.bak",
+                                     "notes.txt"}));
+}
+
+// Runs a writer that alternates two contents and kills it at random moments: every kill must
+// leave one of the two, and at most the one temporary file the interrupted write had open.
+TEST(FileStore, AKilledWriterLeavesEitherTheOldOrTheNewStore) {
+    TemporaryDirectory tmp;
+    FileStore store(tmp.path());
+    const StoreData a = numbered("a", 300, 1.5);
+    const StoreData b = numbered("b", 200, -0.25);
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> pauseMicroseconds(0, 20'000);
+
+    for (int round = 0; round < 20; ++round) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            ::close(ready[0]);
+            const char one = 1;
+            if (!store.write("s", a) || ::write(ready[1], &one, 1) != 1) {
+                _exit(1);
+            }
+            for (;;) {
+                if (!store.write("s", b) || !store.write("s", a)) {
+                    _exit(1);
+                }
+            }
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        const bool started = ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+        if (started) {
+            std::this_thread::sleep_for(std::chrono::microseconds(pauseMicroseconds(random)));
+        }
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(started && WIFSIGNALED(status)) << "the writer failed in round " << round;
+
+        const StoreData now = store.read("s");
+        EXPECT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " keys";
+        std::set<std::string> files = entries(tmp.path());
+        files.erase("s.store");
+        EXPECT_LE(files.size(), 1u) << "round " << round;
+    }
+}
+
+class Environment {
+  public:
+    Environment() {
+        for (const char* name : {"XDG_DATA_HOME", "HOME"}) {
+            const char* value = std::getenv(name);
+            saved_.push_back({name, value != nullptr, value != nullptr ? value : ""});
+        }
+    }
+    ~Environment() {
+        for (const Saved& s : saved_) {
+            set(s.name, s.present ? s.value.c_str() : nullptr);
+        }
+    }
+    static void set(const char* name, const char* value) {
+        if (value != nullptr) {
+            ::setenv(name, value, 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+
+  private:
+    struct Saved {
+        const char* name;
+        bool present;
+        std::string value;
+    };
+    std::vector<Saved> saved_;
+};
+
+TEST(DefaultStoreDirectory, FollowsXdgDataHomeThenHome) {
+    const Environment restore;
+    const struct {
+        const char* dataHome;  // nullptr: unset
+        const char* home;
+        const char* expected;  // nullptr: no directory
+    } cases[] = {
+        {"/xdg/data", "/home/p", "/xdg/data/mirtok-calculator"},
+        {"/xdg/data", nullptr, "/xdg/data/mirtok-calculator"},
+        {"xdg/data", "/home/p", "/home/p/.local/share/mirtok-calculator"},
+        {"", "/home/p", "/home/p/.local/share/mirtok-calculator"},
+        {nullptr, "/home/p", "/home/p/.local/share/mirtok-calculator"},
+        {"xdg/data", "home/p", nullptr},
+        {nullptr, "", nullptr},
+        {nullptr, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        Environment::set("XDG_DATA_HOME", c.dataHome);
+        Environment::set("HOME", c.home);
+        const std::optional<fs::path> expected =
+            c.expected != nullptr ? std::optional<fs::path>(c.expected) : std::nullopt;
+        EXPECT_EQ(defaultStoreDirectory(), expected)
+            << "XDG_DATA_HOME=" << (c.dataHome ? c.dataHome : "(unset)")
+            << " HOME=" << (c.home ? c.home : "(unset)");
+    }
+}
+
+TEST(SharedObject, ReadsAtOpenAndFlushesItsWholeCopy) {
+    TemporaryDirectory tmp;
+    FileStore store(tmp.path());
+    ASSERT_TRUE(store.write("game", {{"level", 2}, {"wins", 5}}));
+
+    SharedObject game(store, "game");
+    ASSERT_TRUE(store.write("game", {{"level", 7}}));  // the open copy does not follow
+    EXPECT_EQ(game.get("level"), 2.0);
+    EXPECT_EQ(game.get("losses"), std::nullopt);
+    game.set("level", 8);
+    game.set("losses", -0.5);
+    ASSERT_TRUE(game.flush());
+
+    const SharedObject reopened(store, "game");
+    EXPECT_EQ(reopened.get("level"), 8.0);
+    EXPECT_EQ(reopened.get("wins"), 5.0);
+    EXPECT_EQ(reopened.get("losses"), -0.5);
+}
+
+TEST(SharedObject, AFailedFlushKeepsBothTheStoreAndTheOpenCopy) {
+    MemoryStore store;
+    ASSERT_TRUE(store.write("game", {{"wins", 1}}));
+    SharedObject game(store, "game");
+    game.set("wins", 2);
+
+    store.failWrites = true;
+    EXPECT_FALSE(game.flush());
+    EXPECT_EQ(store.read("game"), (StoreData{{"wins", 1}}));
+    EXPECT_EQ(game.get("wins"), 2.0);
+
+    store.failWrites = false;
+    EXPECT_TRUE(game.flush());
+    EXPECT_EQ(store.read("game"), (StoreData{{"wins", 2}}));
+    EXPECT_EQ(store.read("other"), StoreData{});
+}
+
+}  // namespace
+}  // namespace mirtok::player
