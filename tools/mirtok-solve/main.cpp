@@ -10,6 +10,7 @@
 #include "host/channel/command_channel.h"
 #include "mirtok_version.h"
 #include "opponent/opponent.h"
+#include "text/utf.h"
 #include "tools/mirtok-solve/solve_bench.h"
 
 namespace {
@@ -33,41 +34,6 @@ constexpr std::string_view usage =
     "  --explain     list every candidate key with its result and search calls\n"
     "  bench         answer a fixed set of requests and print calls and time\n";
 
-// Command-line text is UTF-8; the channel takes the UTF-16 the player would hand it.
-std::u16string fromUtf8(std::string_view bytes) {
-    std::u16string out;
-    out.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size();) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        const int length = b < 0x80         ? 1
-                           : (b >> 5) == 6  ? 2
-                           : (b >> 4) == 14 ? 3
-                           : (b >> 3) == 30 ? 4
-                                            : 0;
-        char32_t cp = length == 1 ? b : length == 2 ? b & 0x1F : length == 3 ? b & 0x0F : b & 0x07;
-        bool valid = length > 0 && i + static_cast<std::size_t>(length) <= bytes.size();
-        for (int k = 1; valid && k < length; ++k) {
-            const auto cont = static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
-            valid = (cont >> 6) == 2;
-            cp = (cp << 6) | (cont & 0x3F);
-        }
-        if (!valid || cp > 0x10FFFF) {
-            out.push_back(u'\uFFFD');
-            ++i;
-            continue;
-        }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-        i += static_cast<std::size_t>(length);
-    }
-    return out;
-}
-
 // Stands in for the player: keeps what the channel writes back.
 struct ReplyRecorder : host::PlayerControl {
     std::string drow, dcol, dres;
@@ -88,11 +54,11 @@ struct NoWindow : host::MainWindow {
     void close() override {}
 };
 
-ReplyRecorder answer(std::string_view text) {
+ReplyRecorder answer(std::string_view argsText) {
     ReplyRecorder recorder;
     NoWindow window;
     host::CommandChannel channel(recorder, window);
-    channel.calcFSCommand(nullptr, u"iswin", fromUtf8(text));
+    channel.calcFSCommand(nullptr, u"iswin", text::toUtf16(argsText));
     return recorder;
 }
 
@@ -108,8 +74,8 @@ const char* resultName(SearchResult r) {
     return "?";
 }
 
-int explain(std::string_view text) {
-    const MoveRequest request = host::readMoveRequest(host::toAnsiText(fromUtf8(text)));
+int explain(std::string_view argsText) {
+    const MoveRequest request = host::readMoveRequest(host::toAnsiText(text::toUtf16(argsText)));
     std::cout << "request: total " << request.total << ", line mode " << request.lineMode
               << ", line index " << request.lineIndex << ", level " << request.level
               << ", depth limit " << int{depthLimitFor(request)} << "\n";
@@ -140,8 +106,8 @@ int batch() {
     return 0;
 }
 
-int printReply(std::string_view text) {
-    const ReplyRecorder r = answer(text);
+int printReply(std::string_view argsText) {
+    const ReplyRecorder r = answer(argsText);
     std::cout << "drow=" << r.drow << " dcol=" << r.dcol << " dres=" << r.dres << "\n";
     return 0;
 }

@@ -1,0 +1,121 @@
+// The stage as the root's first frame places it. Elements never move or go away; scripts
+// change only their texts, their visibility and the sound toggle's frame.
+
+#include <memory>
+
+#include "movie/movie.h"
+#include "movie/stage_layout.h"
+
+namespace mirtok::movie {
+
+namespace {
+
+using player::Align;
+using player::Button;
+using player::Point;
+using player::Rect;
+using player::RoundedRect;
+using player::StaticText;
+using player::TextField;
+
+// Depths of the placed elements, bottom to top.
+enum Depth {
+    backgroundDepth = 1,
+    firstKeyDepth,  // bt00 .. bt22 take nine depths
+    indicatorDepth = firstKeyDepth + 9,
+    hostreplyDepth,
+    waitDepth,
+    sndDepth,
+    buttonsDepth,
+    scoreDepth,
+};
+
+std::unique_ptr<Clip> makeClip(std::string name, Point at, int frames = 1) {
+    auto clip = std::make_unique<Clip>(std::move(name), frames);
+    clip->setPosition(at);
+    return clip;
+}
+
+// A field given in stage coordinates, kept relative to the clip that owns it.
+TextField field(std::string variable, Rect onStage, Point owner, double size, player::Rgb color,
+                Align align) {
+    return TextField{std::move(variable), onStage.moved({-owner.x, -owner.y}), size, color, align};
+}
+
+}  // namespace
+
+void Movie::placeStage() {
+    Clip& root = player_.root();
+    root.place(backgroundDepth, makeClip("background", {0, 0}));
+
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            const Point centre = layout::keyCentre(r, c);
+            auto k = makeClip("bt" + std::to_string(r) + std::to_string(c), centre);
+            const Rect digitRect{-20, -24.8, 19, 23.8};
+            k->addTextField({"digit", digitRect, 32, layout::purple, Align::Center});
+            k->addTextField({"digit1", digitRect, 32, layout::pink, Align::Center});
+            Clip* self = k.get();
+            // The key reports the row and column its instance name spells, as one-character texts.
+            k->addButton(Button{RoundedRect{{-25, -25, 25, 25}, 4}, [this, self] {
+                                    const std::string& n = self->name();
+                                    if (n.size() >= 4) {
+                                        click(Value(n.substr(2, 1)), Value(n.substr(3, 1)));
+                                    }
+                                }});
+            keys_[static_cast<unsigned>(r)][static_cast<unsigned>(c)] =
+                &root.place(firstKeyDepth + r * 3 + c, std::move(k));
+        }
+    }
+
+    auto indicator = makeClip("indicator", layout::indicatorOrigin);
+    indicator->addTextField(field("ind", {49, 22.75, 202.95, 82.5}, layout::indicatorOrigin, 40,
+                                  layout::purple, Align::Center));
+    indicator_ = &root.place(indicatorDepth, std::move(indicator));
+
+    hostreply_ = &root.place(hostreplyDepth, makeClip("hostreply", layout::hostreplyOrigin, 4));
+    wait_ = &root.place(waitDepth, makeClip("wait", layout::waitOrigin, 5));
+    scriptPacingClips();
+
+    auto snd = makeClip("snd", layout::soundToggleOrigin, 2);
+    snd->timeline().setFrameScript(1, [clip = snd.get()] { clip->timeline().stop(); });
+    snd->addButton(
+        Button{RoundedRect{layout::soundToggleHitArea.moved(
+                               {-layout::soundToggleOrigin.x, -layout::soundToggleOrigin.y}),
+                           0},
+               [this] { toggleSound(); }});
+    snd_ = &root.place(sndDepth, std::move(snd));
+
+    root.addTextField({"leveltext", {407, 116.15, 437, 153.6}, 24, layout::purple, Align::Center});
+
+    auto buttons = makeClip("buttons", layout::buttonsOrigin);
+    const std::array<std::function<void()>, 6> actions{[this] { newGame(); },
+                                                       [this] { btCompClick(); },
+                                                       [this] { btLevelClick(); },
+                                                       [this] { toggleHelp(); },
+                                                       [this] { player_.openUrl(gamesPage()); },
+                                                       [this] { exitApp(); }};
+    for (std::size_t i = 0; i < layout::panelButtons.size(); ++i) {
+        const auto& b = layout::panelButtons[i];
+        const Point c{b.faceCentre.x - layout::buttonsOrigin.x,
+                      b.faceCentre.y - layout::buttonsOrigin.y};
+        const double w = layout::panelButtonWidth / 2;
+        const double h = layout::panelButtonHeight / 2;
+        buttons->addButton(
+            Button{RoundedRect{{c.x - w, c.y - h, c.x + w, c.y + h}, 4.4}, actions[i]});
+        buttons->addStaticText(StaticText{std::string(b.label),
+                                          {c.x, b.labelBaseline - layout::buttonsOrigin.y},
+                                          18,
+                                          layout::purple,
+                                          Align::Center});
+    }
+    buttons_ = &root.place(buttonsDepth, std::move(buttons));
+
+    root.addTextField({"humtxt", {366, 320.35, 413, 346.65}, 16, layout::purple, Align::Right});
+    root.addTextField({"comptxt", {409, 320.35, 453, 346.65}, 16, layout::purple, Align::Left});
+    auto score = makeClip("scorelabel", {0, 0});
+    score->addStaticText(StaticText{"Hum. Comp.", {370, 320.35}, 16, layout::purple});
+    root.place(scoreDepth, std::move(score));
+}
+
+}  // namespace mirtok::movie

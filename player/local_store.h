@@ -1,0 +1,68 @@
+#pragma once
+// The player's local store: named stores of number values that outlive the program, one
+// small text file per store under the user's data directory.
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace mirtok::player {
+
+// The values of one store, by key.
+using StoreData = std::map<std::string, double, std::less<>>;
+
+class LocalStore {
+  public:
+    virtual ~LocalStore() = default;
+    // The stored values; empty when the store is missing, unreadable, malformed or oversized.
+    virtual StoreData read(std::string_view storeName) const = 0;
+    // Replaces the store's contents; false when it could not be written (nothing is reported).
+    virtual bool write(std::string_view storeName, const StoreData& data) = 0;
+};
+
+// Keeps each store as <directory>/<storeName>.store, written atomically: a crash or a full
+// disk leaves either the old or the new file, never a broken one.
+class FileStore final : public LocalStore {
+  public:
+    explicit FileStore(std::filesystem::path directory);
+    StoreData read(std::string_view storeName) const override;
+    bool write(std::string_view storeName, const StoreData& data) override;
+
+    const std::filesystem::path& directory() const { return directory_; }
+
+  private:
+    std::filesystem::path directory_;
+};
+
+// $XDG_DATA_HOME/mirtok-calculator, else ~/.local/share/mirtok-calculator; nullopt when
+// neither XDG_DATA_HOME nor HOME gives an absolute path.
+std::optional<std::filesystem::path> defaultStoreDirectory();
+
+// A store kept in memory only, for tests and for when no directory can be had.
+class MemoryStore final : public LocalStore {
+  public:
+    StoreData read(std::string_view storeName) const override;
+    bool write(std::string_view storeName, const StoreData& data) override;
+    bool failWrites = false;  // lets tests see the game carry on when writing fails
+
+  private:
+    std::map<std::string, StoreData, std::less<>> stores_;
+};
+
+// An opened store as the movie's scripts use it: read at open, written by flush.
+class SharedObject {
+  public:
+    SharedObject(LocalStore& store, std::string name);
+    std::optional<double> get(std::string_view key) const;
+    void set(std::string_view key, double value);
+    bool flush();
+
+  private:
+    LocalStore& store_;
+    std::string name_;
+    StoreData data_;
+};
+
+}  // namespace mirtok::player

@@ -1,0 +1,177 @@
+#include "player/player.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "text/utf.h"
+
+namespace mirtok::player {
+
+namespace {
+
+constexpr double frameMs = 1000.0 / Player::frameRate;
+// After a long stall (a suspended laptop) the movie resumes rather than racing to catch up.
+constexpr int maxTicksPerAdvance = 4;
+
+// Every clip on the stage, parents before children, lower depths first.
+void collectClips(Clip& clip, std::vector<Clip*>& out) {
+    out.push_back(&clip);
+    for (auto& [depth, child] : clip.children()) {
+        collectClips(*child, out);
+    }
+}
+
+bool onStage(const Clip& clip) {
+    for (const Clip* c = &clip; c; c = c->parent()) {
+        if (c->removed()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool anyAnimating(const Clip& clip) {
+    if (clip.timeline().isAnimating()) {
+        return true;
+    }
+    return std::any_of(clip.children().begin(), clip.children().end(),
+                       [](const auto& entry) { return anyAnimating(*entry.second); });
+}
+
+// The topmost button under p: children above their parent, higher depths above lower.
+Clip* findButton(const Clip& clip, Point p, std::size_t& index) {
+    if (!clip.visible()) {
+        return nullptr;
+    }
+    for (auto it = clip.children().rbegin(); it != clip.children().rend(); ++it) {
+        if (Clip* hit = findButton(*it->second, p, index)) {
+            return hit;
+        }
+    }
+    const Point origin = clip.stagePosition();
+    const Point local{p.x - origin.x, p.y - origin.y};
+    for (std::size_t i = clip.buttons().size(); i-- > 0;) {
+        if (clip.buttons()[i].hitArea.contains(local)) {
+            index = i;
+            return const_cast<Clip*>(&clip);
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+Player::Player(PlayerServices services, int rootFrames)
+    : services_(services),
+      startMs_(services.clock.nowMs()),
+      root_("_root", rootFrames),
+      framesLoaded_(rootFrames) {
+    root_.timeline().setLoops(false);
+}
+
+double Player::getTimer() const {
+    return std::floor(services_.clock.nowMs() - startMs_);
+}
+
+void Player::SetVariable(std::u16string_view name, std::u16string_view value) {
+    root_.setVariable(text::toUtf8(name), Value(text::toUtf8(value)));
+}
+
+void Player::tick() {
+    root_.collectRemoved();
+    std::vector<Clip*> clips;
+    collectClips(root_, clips);
+    // Clips attached during this tick start moving on the next one.
+    for (Clip* clip : clips) {
+        if (onStage(*clip)) {
+            clip->timeline().tick();
+        }
+    }
+}
+
+int Player::advance(double ms) {
+    pendingMs_ += std::max(ms, 0.0);
+    int ticks = 0;
+    while (pendingMs_ >= frameMs) {
+        pendingMs_ -= frameMs;
+        if (ticks < maxTicksPerAdvance) {
+            tick();
+            ++ticks;
+        }
+    }
+    return ticks;
+}
+
+bool Player::animating() const {
+    return anyAnimating(root_);
+}
+
+Clip* Player::buttonAt(Point p, std::size_t& index) const {
+    return findButton(root_, p, index);
+}
+
+void Player::mouseDown(Point p) {
+    std::size_t index = 0;
+    const Clip* hit = buttonAt(p, index);
+    pressedSerial_ = hit ? hit->serial() : 0;
+    pressedButton_ = index;
+}
+
+void Player::mouseUp(Point p) {
+    std::size_t index = 0;
+    Clip* hit = buttonAt(p, index);
+    const bool sameButton = hit && hit->serial() == pressedSerial_ && index == pressedButton_;
+    pressedSerial_ = 0;
+    if (sameButton) {
+        // A copy: the handler may remove the clip that holds the button.
+        const auto action = hit->buttons()[index].onRelease;
+        if (action) {
+            action();
+        }
+    }
+}
+
+void Player::keyDown(int keyCode) {
+    std::vector<Clip*> clips;
+    collectClips(root_, clips);
+    for (Clip* clip : clips) {
+        if (clip->onKeyDown && onStage(*clip)) {
+            const auto handler = clip->onKeyDown;
+            handler(keyCode);
+        }
+    }
+}
+
+void Player::keyUp(int keyCode) {
+    std::vector<Clip*> clips;
+    collectClips(root_, clips);
+    for (Clip* clip : clips) {
+        if (clip->onKeyUp && onStage(*clip)) {
+            const auto handler = clip->onKeyUp;
+            handler(keyCode);
+        }
+    }
+}
+
+void Player::registerClip(std::string exportName, ClipFactory factory) {
+    library_[std::move(exportName)] = std::move(factory);
+}
+
+Clip* Player::attachMovie(std::string_view exportName, std::string_view instanceName, int layer) {
+    const auto it = library_.find(exportName);
+    if (it == library_.end()) {
+        return nullptr;
+    }
+    std::unique_ptr<Clip> clip = it->second();
+    clip->rename(std::string(instanceName));
+    return &root_.place(layerDepth(layer), std::move(clip));
+}
+
+void Player::fsCommand(std::string_view command, std::string_view args) {
+    if (commandHandler_) {
+        commandHandler_(text::toUtf16(command), text::toUtf16(args));
+    }
+}
+
+}  // namespace mirtok::player

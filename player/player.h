@@ -1,0 +1,104 @@
+#pragma once
+// Our movie runtime: the stage, the frame clock, input, and the facilities the movie's
+// scripts use. It knows nothing about the game.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "player/clip.h"
+#include "player/clock.h"
+#include "player/local_store.h"
+#include "player/random.h"
+#include "player/sound.h"
+#include "player/url_opener.h"
+
+namespace mirtok::player {
+
+// What the player needs from its surroundings; all of it outlives the player.
+struct PlayerServices {
+    MillisecondClock& clock;
+    RandomSource& random;
+    SoundSink& sound;
+    LocalStore& store;
+    UrlOpener& urls;
+};
+
+inline constexpr int keyEnter = 13;
+inline constexpr int keyEscape = 27;
+
+class Player {
+  public:
+    using ClipFactory = std::function<std::unique_ptr<Clip>()>;
+    using CommandHandler =
+        std::function<void(std::u16string_view command, std::u16string_view args)>;
+
+    static constexpr double frameRate = 15;
+    static constexpr double stageWidth = 460;
+    static constexpr double stageHeight = 370;
+
+    Player(PlayerServices services, int rootFrames);
+
+    Clip& root() { return root_; }
+    const Clip& root() const { return root_; }
+
+    // --- the host's side ---
+    // The movie's commands ("FSCommand:" requests) go to this handler.
+    void setCommandHandler(CommandHandler handler) { commandHandler_ = std::move(handler); }
+    // Sets a variable of the root timeline to a text.
+    void SetVariable(std::u16string_view name, std::u16string_view value);
+
+    // One tick of the frame clock: every animating timeline advances one frame, in depth order.
+    void tick();
+    // Lets `ms` of real time pass, ticking as many frames as have come due; returns how many.
+    int advance(double ms);
+    // Whether the frame clock has anything to do; while not, the host may sleep until input.
+    bool animating() const;
+    bool sounding() const { return services_.sound.sounding(); }
+
+    void mouseDown(Point p);
+    void mouseUp(Point p);
+    void keyDown(int keyCode);
+    void keyUp(int keyCode);
+
+    // --- the movie's side ---
+    void registerClip(std::string exportName, ClipFactory factory);
+    // Attaches a library clip on a numbered layer above everything placed on the stage; a
+    // clip already on that layer is replaced. Nullptr for an unknown export name.
+    Clip* attachMovie(std::string_view exportName, std::string_view instanceName, int layer);
+    Clip* layer(int layer) const { return root_.childAt(layerDepth(layer)); }
+
+    void fsCommand(std::string_view command, std::string_view args);
+    // Whole milliseconds since the movie started, as the scripts' clock always counted.
+    double getTimer() const;
+    double random() { return services_.random.next(); }
+    void startSound(std::string_view exportName) { services_.sound.start(exportName); }
+    SharedObject openStore(std::string_view name) {
+        return SharedObject(services_.store, std::string(name));
+    }
+    void openUrl(std::string_view url) { services_.urls.open(url); }
+
+    int framesLoaded() const { return framesLoaded_; }
+    int totalFrames() const { return root_.timeline().frameCount(); }
+    // For tests of a movie that arrives in pieces; ours is always whole.
+    void setFramesLoaded(int frames) { framesLoaded_ = frames; }
+
+    // Placed elements take depths from 1 up; attached layers lie above all of them.
+    static constexpr int layerDepth(int layer) { return 1 << 20 | layer; }
+
+  private:
+    Clip* buttonAt(Point p, std::size_t& index) const;
+
+    PlayerServices services_;
+    double startMs_;
+    double pendingMs_ = 0;
+    Clip root_;
+    int framesLoaded_;
+    std::map<std::string, ClipFactory, std::less<>> library_;
+    CommandHandler commandHandler_;
+    std::uint64_t pressedSerial_ = 0;
+    std::size_t pressedButton_ = 0;
+};
+
+}  // namespace mirtok::player
