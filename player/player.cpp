@@ -133,23 +133,21 @@ void Player::mouseUp(Point p) {
 }
 
 void Player::keyDown(int keyCode) {
-    std::vector<Clip*> clips;
-    collectClips(root_, clips);
-    for (Clip* clip : clips) {
-        if (clip->onKeyDown && onStage(*clip)) {
-            const auto handler = clip->onKeyDown;
-            handler(keyCode);
-        }
-    }
+    dispatchKey(&Clip::onKeyDown, keyCode);
 }
 
 void Player::keyUp(int keyCode) {
+    dispatchKey(&Clip::onKeyUp, keyCode);
+}
+
+void Player::dispatchKey(std::function<void(int)> Clip::*handler, int keyCode) {
     std::vector<Clip*> clips;
     collectClips(root_, clips);
     for (Clip* clip : clips) {
-        if (clip->onKeyUp && onStage(*clip)) {
-            const auto handler = clip->onKeyUp;
-            handler(keyCode);
+        // Hidden clips hear keys too; removed ones, even by an earlier listener, do not.
+        if (clip->*handler && onStage(*clip)) {
+            const auto call = clip->*handler;  // a copy: the handler may remove its clip
+            call(keyCode);
         }
     }
 }

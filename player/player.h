@@ -89,6 +89,7 @@ class Player {
 
   private:
     Clip* buttonAt(Point p, std::size_t& index) const;
+    void dispatchKey(std::function<void(int)> Clip::*handler, int keyCode);
 
     PlayerServices services_;
     double startMs_;

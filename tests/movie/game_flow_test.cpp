@@ -366,3 +366,31 @@ TEST_F(GameFlow, WholeGamesAgainstTheRealOpponent) {
 
 }  // namespace
 }  // namespace mirtok::testing
+
+namespace mirtok::testing {
+namespace {
+
+// A movie that has not wholly arrived goes back to its first frame and tries again.
+TEST(StartUp, WaitsForTheWholeMovie) {
+    player::ManualClock clock;
+    player::SeededRandom random(3);
+    player::RecordingSink sound;
+    player::MemoryStore store;
+    player::RecordingUrlOpener urls;
+    player::Player p({clock, random, sound, store, urls}, movie::Movie::rootFrames);
+    movie::Movie m(p);
+    p.setFramesLoaded(1);
+    p.tick();
+    EXPECT_EQ(p.root().timeline().currentFrame(), 1);
+    EXPECT_TRUE(p.root().variable("leveltext").isUndefined()) << "nothing dealt yet";
+    p.setFramesLoaded(2);
+    p.tick();
+    EXPECT_EQ(p.root().timeline().currentFrame(), 2);
+    EXPECT_EQ(p.root().variable("leveltext").toText(), "3");
+    EXPECT_FALSE(p.root().timeline().isPlaying());
+    p.tick();
+    EXPECT_EQ(p.root().timeline().currentFrame(), 2) << "the root stays on its second frame";
+}
+
+}  // namespace
+}  // namespace mirtok::testing
