@@ -91,14 +91,17 @@ void Player::tick() {
 }
 
 int Player::advance(double ms) {
-    pendingMs_ += std::max(ms, 0.0);
+    if (std::isfinite(ms) && ms > 0) {  // a clock that jumps back or breaks adds no time
+        pendingMs_ += ms;
+    }
     int ticks = 0;
-    while (pendingMs_ >= frameMs) {
+    while (pendingMs_ >= frameMs && ticks < maxTicksPerAdvance) {
         pendingMs_ -= frameMs;
-        if (ticks < maxTicksPerAdvance) {
-            tick();
-            ++ticks;
-        }
+        tick();
+        ++ticks;
+    }
+    if (ticks == maxTicksPerAdvance) {
+        pendingMs_ = 0;  // the rest of a stall is let go
     }
     return ticks;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -99,6 +100,9 @@ TEST_F(PlayerTest, AdvanceTicksWhenFramesComeDueAndCatchesUpOnlyALittle) {
     EXPECT_EQ(player.advance(10), 1);
     EXPECT_EQ(c.timeline().currentFrame(), 2);
     EXPECT_EQ(player.advance(10'000), 4) << "a long stall does not race through frames";
+    EXPECT_EQ(player.advance(1e15), 4);
+    EXPECT_EQ(player.advance(std::numeric_limits<double>::infinity()), 0) << "a broken clock";
+    EXPECT_EQ(player.advance(70), 1);
 }
 
 TEST_F(PlayerTest, HostSetsRootVariablesAsTextWithoutRegardToCase) {
