@@ -45,15 +45,14 @@ class HeadlessGame final {
     bool waitForHumanTurn(int maxFrames = 200);
 
     // What the program was asked to do or say.
-    int closeRequests() const { return closeRequests_; }
+    int closeRequests() const { return window_.closes; }
     const std::vector<std::string>& errors() const { return errors_; }
     std::vector<std::string>& soundsStarted() { return sounds_.started; }
     const std::vector<std::string>& urlsOpened() const { return urls_.opened; }
 
   private:
     struct Window final : MainWindow {
-        int& closes;
-        explicit Window(int& c) : closes(c) {}
+        int closes = 0;
         void close() override { ++closes; }
     };
 
@@ -61,11 +60,10 @@ class HeadlessGame final {
     std::unique_ptr<player::RandomSource> random_;
     player::RecordingSink sounds_;
     player::RecordingUrlOpener urls_;
+    Window window_;
     std::unique_ptr<player::Player> player_;
     std::unique_ptr<movie::Movie> movie_;
     std::unique_ptr<PlayerLink> link_;
-    int closeRequests_ = 0;
-    Window window_{closeRequests_};
     std::vector<std::string> errors_;
 };
 

@@ -73,10 +73,6 @@ class Clip {
 
     void addTextField(TextField field) { textFields_.push_back(std::move(field)); }
     const std::vector<TextField>& textFields() const { return textFields_; }
-    // What a field shows now: its variable as text.
-    std::string fieldText(const TextField& field) const {
-        return variable(field.variable).toText();
-    }
 
     void addStaticText(StaticText text) { staticTexts_.push_back(std::move(text)); }
     const std::vector<StaticText>& staticTexts() const { return staticTexts_; }

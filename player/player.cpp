@@ -40,12 +40,12 @@ bool anyAnimating(const Clip& clip) {
 }
 
 // The topmost button under p: children above their parent, higher depths above lower.
-Clip* findButton(const Clip& clip, Point p, std::size_t& index) {
+const Clip* findButton(const Clip& clip, Point p, std::size_t& index) {
     if (!clip.visible()) {
         return nullptr;
     }
     for (auto it = clip.children().rbegin(); it != clip.children().rend(); ++it) {
-        if (Clip* hit = findButton(*it->second, p, index)) {
+        if (const Clip* hit = findButton(*it->second, p, index)) {
             return hit;
         }
     }
@@ -54,7 +54,7 @@ Clip* findButton(const Clip& clip, Point p, std::size_t& index) {
     for (std::size_t i = clip.buttons().size(); i-- > 0;) {
         if (clip.buttons()[i].hitArea.contains(local)) {
             index = i;
-            return const_cast<Clip*>(&clip);
+            return &clip;
         }
     }
     return nullptr;
@@ -110,7 +110,7 @@ bool Player::animating() const {
     return anyAnimating(root_);
 }
 
-Clip* Player::buttonAt(Point p, std::size_t& index) const {
+const Clip* Player::buttonAt(Point p, std::size_t& index) const {
     return findButton(root_, p, index);
 }
 
@@ -123,7 +123,7 @@ void Player::mouseDown(Point p) {
 
 void Player::mouseUp(Point p) {
     std::size_t index = 0;
-    Clip* hit = buttonAt(p, index);
+    const Clip* hit = buttonAt(p, index);
     const bool sameButton = hit && hit->serial() == pressedSerial_ && index == pressedButton_;
     pressedSerial_ = 0;
     if (sameButton) {

@@ -35,8 +35,6 @@ class Player {
         std::function<void(std::u16string_view command, std::u16string_view args)>;
 
     static constexpr double frameRate = 15;
-    static constexpr double stageWidth = 460;
-    static constexpr double stageHeight = 370;
 
     Player(PlayerServices services, int rootFrames);
 
@@ -88,7 +86,7 @@ class Player {
     static constexpr int layerDepth(int layer) { return 1 << 20 | layer; }
 
   private:
-    Clip* buttonAt(Point p, std::size_t& index) const;
+    const Clip* buttonAt(Point p, std::size_t& index) const;
     void dispatchKey(std::function<void(int)> Clip::*handler, int keyCode);
 
     PlayerServices services_;

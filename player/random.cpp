@@ -7,9 +7,4 @@ double SeededRandom::next() {
     return static_cast<double>(engine_()) / 4294967296.0;
 }
 
-std::uint32_t entropySeed() {
-    std::random_device device;
-    return device();
-}
-
 }  // namespace mirtok::player

@@ -22,7 +22,4 @@ class SeededRandom final : public RandomSource {
     std::mt19937 engine_;
 };
 
-// Seeded from the system's entropy, for play.
-std::uint32_t entropySeed();
-
 }  // namespace mirtok::player
