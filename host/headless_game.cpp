@@ -7,24 +7,22 @@ HeadlessGame::HeadlessGame(std::uint32_t seed, player::LocalStore& store)
 
 HeadlessGame::HeadlessGame(std::unique_ptr<player::RandomSource> random, player::LocalStore& store)
     : random_(std::move(random)) {
-    player_ = std::make_unique<player::Player>(
-        player::PlayerServices{clock_, *random_, sounds_, store, urls_}, movie::Movie::rootFrames);
-    movie_ = std::make_unique<movie::Movie>(*player_);
-    link_ = std::make_unique<PlayerLink>(
-        *player_, window_, [this](std::string_view message) { errors_.emplace_back(message); });
+    session_ = std::make_unique<GameSession>(
+        player::PlayerServices{clock_, *random_, sounds_, store, urls_}, window_,
+        [this](std::string_view message) { errors_.emplace_back(message); });
     step();  // the root's second frame starts the game
 }
 
 void HeadlessGame::step(int frames) {
     for (int i = 0; i < frames; ++i) {
         clock_.advance(1000.0 / player::Player::frameRate);
-        player_->tick();
+        player().runDueFrames();
     }
 }
 
 void HeadlessGame::clickAt(player::Point p) {
-    player_->mouseDown(p);
-    player_->mouseUp(p);
+    player().mouseDown(p);
+    player().mouseUp(p);
 }
 
 void HeadlessGame::clickSoundToggle() {

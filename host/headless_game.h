@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/player_link.h"
+#include "host/game_session.h"
 #include "movie/movie.h"
 #include "movie/stage_layout.h"
 
@@ -22,12 +22,14 @@ class HeadlessGame final {
     HeadlessGame(const HeadlessGame&) = delete;
     HeadlessGame& operator=(const HeadlessGame&) = delete;
 
-    player::Player& player() { return *player_; }
-    movie::Movie& movie() { return *movie_; }
-    const movie::GameState& state() const { return movie_->state(); }
-    player::Clip& root() { return player_->root(); }
+    player::Player& player() { return session_->player(); }
+    const player::Player& player() const { return session_->player(); }
+    movie::Movie& movie() { return session_->movie(); }
+    const movie::GameState& state() const { return session_->movie().state(); }
+    player::Clip& root() { return session_->player().root(); }
 
-    // Lets `frames` frames of time pass on the clock, one tick each.
+    // Lets `frames` frames of time pass on the clock, each running what fell due, as the
+    // window's loop does.
     void step(int frames = 1);
     // Time passes without a tick, as when the frame clock runs late.
     void advanceClock(double ms) { clock_.advance(ms); }
@@ -61,10 +63,8 @@ class HeadlessGame final {
     player::RecordingSink sounds_;
     player::RecordingUrlOpener urls_;
     Window window_;
-    std::unique_ptr<player::Player> player_;
-    std::unique_ptr<movie::Movie> movie_;
-    std::unique_ptr<PlayerLink> link_;
     std::vector<std::string> errors_;
+    std::unique_ptr<GameSession> session_;
 };
 
 }  // namespace mirtok::host

@@ -1,6 +1,9 @@
 // Feedback on the stage: the result banners, the ring over the computer's key, the pink keys
 // of the line the human must use next, and the help panel.
 
+#include <stdexcept>
+#include <string>
+
 #include "movie/movie.h"
 #include "movie/stage_layout.h"
 
@@ -14,6 +17,10 @@ void Movie::removeOverlay(std::string_view instanceName) {
 
 Clip& Movie::attachOverlay(std::string_view exportName, int layer, player::Point at) {
     Clip* clip = player_.attachMovie(exportName, exportName, layer);
+    if (!clip) {
+        throw std::logic_error("the movie's library has no clip exported as \"" +
+                               std::string(exportName) + "\"");
+    }
     clip->setPosition(at);
     return *clip;
 }

@@ -26,8 +26,11 @@ enum Depth {
     hostreplyDepth,
     waitDepth,
     sndDepth,
+    leveltextDepth,
     buttonsDepth,
-    scoreDepth,
+    humtxtDepth,
+    comptxtDepth,
+    scoreLabelDepth,
 };
 
 std::unique_ptr<Clip> makeClip(std::string name, Point at, int frames = 1) {
@@ -73,9 +76,14 @@ void Movie::placeStage() {
                                   layout::purple, Align::Center));
     indicator_ = &root.place(indicatorDepth, std::move(indicator));
 
-    hostreply_ = &root.place(hostreplyDepth, makeClip("hostreply", layout::hostreplyOrigin, 4));
-    wait_ = &root.place(waitDepth, makeClip("wait", layout::waitOrigin, 5));
+    // Scripted before they are placed, so that placing them runs the frame 1 that stops them.
+    auto hostreply = makeClip("hostreply", layout::hostreplyOrigin, 4);
+    auto wait = makeClip("wait", layout::waitOrigin, 5);
+    hostreply_ = hostreply.get();
+    wait_ = wait.get();
     scriptPacingClips();
+    root.place(hostreplyDepth, std::move(hostreply));
+    root.place(waitDepth, std::move(wait));
 
     auto snd = makeClip("snd", layout::soundToggleOrigin, 2);
     snd->timeline().setFrameScript(1, [clip = snd.get()] { clip->timeline().stop(); });
@@ -86,7 +94,8 @@ void Movie::placeStage() {
                [this] { toggleSound(); }});
     snd_ = &root.place(sndDepth, std::move(snd));
 
-    root.addTextField({"leveltext", {407, 116.15, 437, 153.6}, 24, layout::purple, Align::Center});
+    root.addTextField({"leveltext", {407, 116.15, 437, 153.6}, 24, layout::purple, Align::Center},
+                      leveltextDepth);
 
     auto buttons = makeClip("buttons", layout::buttonsOrigin);
     const std::array<std::function<void()>, 6> actions{[this] { newGame(); },
@@ -111,11 +120,12 @@ void Movie::placeStage() {
     }
     buttons_ = &root.place(buttonsDepth, std::move(buttons));
 
-    root.addTextField({"humtxt", {366, 320.35, 413, 346.65}, 16, layout::purple, Align::Right});
-    root.addTextField({"comptxt", {409, 320.35, 453, 346.65}, 16, layout::purple, Align::Left});
-    auto score = makeClip("scorelabel", {0, 0});
-    score->addStaticText(StaticText{"Hum. Comp.", {370, 320.35}, 16, layout::purple});
-    root.place(scoreDepth, std::move(score));
+    root.addTextField({"humtxt", {366, 320.35, 413, 346.65}, 16, layout::purple, Align::Right},
+                      humtxtDepth);
+    root.addTextField({"comptxt", {409, 320.35, 453, 346.65}, 16, layout::purple, Align::Left},
+                      comptxtDepth);
+    root.addStaticText(StaticText{"Hum. Comp.", {370, 320.35}, 16, layout::purple},
+                       scoreLabelDepth);
 }
 
 }  // namespace mirtok::movie

@@ -61,6 +61,40 @@ void Clip::setVariable(std::string_view name, Value value) {
     }
 }
 
+void Clip::addContent(Content content, int depth, FrameSpan frames) {
+    content_.emplace(depth, ContentItem{frames, std::move(content)});
+}
+
+const TextField* Clip::textField(std::string_view variable) const {
+    for (const auto& [depth, item] : content_) {
+        if (const auto* f = std::get_if<TextField>(&item.content);
+            f && sameName(f->variable, variable)) {
+            return f;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<DisplayEntry> Clip::displayList() const {
+    std::vector<DisplayEntry> list;
+    list.reserve(content_.size() + children_.size());
+    const int frame = timeline_.currentFrame();
+    auto item = content_.begin();
+    auto child = children_.begin();
+    while (item != content_.end() || child != children_.end()) {
+        if (item != content_.end() && (child == children_.end() || item->first <= child->first)) {
+            if (item->second.frames.contains(frame)) {
+                list.push_back({&item->second, nullptr});
+            }
+            ++item;
+        } else {
+            list.push_back({nullptr, child->second.get()});
+            ++child;
+        }
+    }
+    return list;
+}
+
 Clip& Clip::place(int depth, std::unique_ptr<Clip> child) {
     if (Clip* old = childAt(depth)) {
         old->removeMovieClip();

@@ -1,15 +1,19 @@
 #pragma once
 // The display list: clips placed at depths on their parent, each with a timeline, variables,
-// text fields bound to those variables, buttons and keyboard handlers.
+// its own content (shapes, bitmaps, text fields bound to its variables, static texts) at
+// depths among its children, buttons and keyboard handlers.
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
+#include "player/art.h"
 #include "player/geometry.h"
 #include "player/timeline.h"
 #include "player/value.h"
@@ -23,7 +27,7 @@ struct TextField {
     std::string variable;
     Rect rect;  // in the owner's coordinates
     double size = 12;
-    Rgb color = 0;
+    Color color;
     Align align = Align::Left;
 };
 
@@ -32,8 +36,36 @@ struct StaticText {
     std::string text;
     Point baseline;  // the anchor on the baseline, in the owner's coordinates
     double size = 12;
-    Rgb color = 0;
+    Color color;
     Align align = Align::Left;  // which end of the text, or its middle, sits on the anchor
+    // Above 0, the spaces widen equally until the text's advance, one closing space
+    // included, is this wide.
+    double justifiedAdvance = 0;
+    double rotationDegrees = 0;  // about the anchor; positive turns the baseline upward
+};
+
+// The frames of its clip's timeline on which an item shows.
+struct FrameSpan {
+    int first = 1;
+    int last = std::numeric_limits<int>::max();
+
+    static constexpr FrameSpan only(int frame) { return {frame, frame}; }
+    constexpr bool contains(int frame) const { return frame >= first && frame <= last; }
+};
+
+using Content = std::variant<Shape, Bitmap, TextField, StaticText>;
+
+struct ContentItem {
+    FrameSpan frames;
+    Content content;
+};
+
+class Clip;
+
+// One entry of a clip's drawing order: an item of its own content or a child clip.
+struct DisplayEntry {
+    const ContentItem* content = nullptr;
+    const Clip* child = nullptr;
 };
 
 // Acts when the mouse button is released over it after being pressed over it.
@@ -71,11 +103,25 @@ class Clip {
     void setVariable(std::string_view name, Value value);
     const std::map<std::string, Value, NameLess>& variables() const { return variables_; }
 
-    void addTextField(TextField field) { textFields_.push_back(std::move(field)); }
-    const std::vector<TextField>& textFields() const { return textFields_; }
+    // Own content shares the depths of the children: at one depth, content lies below a child
+    // and items keep the order in which they were added. Depth 0 lies below every child.
+    void addContent(Content content, int depth = 0, FrameSpan frames = {});
+    void addTextField(TextField field, int depth = 0) { addContent(std::move(field), depth); }
+    void addStaticText(StaticText text, int depth = 0, FrameSpan frames = {}) {
+        addContent(std::move(text), depth, frames);
+    }
+    void addShape(Shape shape, int depth = 0, FrameSpan frames = {}) {
+        addContent(std::move(shape), depth, frames);
+    }
+    void addBitmap(Bitmap bitmap, int depth = 0, FrameSpan frames = {}) {
+        addContent(std::move(bitmap), depth, frames);
+    }
+    const std::multimap<int, ContentItem>& content() const { return content_; }
+    // The field bound to a variable, or nullptr.
+    const TextField* textField(std::string_view variable) const;
 
-    void addStaticText(StaticText text) { staticTexts_.push_back(std::move(text)); }
-    const std::vector<StaticText>& staticTexts() const { return staticTexts_; }
+    // What the clip shows on its current frame, bottom to top.
+    std::vector<DisplayEntry> displayList() const;
 
     void addButton(Button button) { buttons_.push_back(std::move(button)); }
     const std::vector<Button>& buttons() const { return buttons_; }
@@ -107,8 +153,7 @@ class Clip {
     bool removed_ = false;
     Timeline timeline_;
     std::map<std::string, Value, NameLess> variables_;
-    std::vector<TextField> textFields_;
-    std::vector<StaticText> staticTexts_;
+    std::multimap<int, ContentItem> content_;
     std::vector<Button> buttons_;
     std::map<int, std::unique_ptr<Clip>> children_;
     std::vector<std::unique_ptr<Clip>> removedChildren_;

@@ -31,4 +31,21 @@ struct RoundedRect {
 // 0xRRGGBB.
 using Rgb = std::uint32_t;
 
+// A colour with its opacity, 0 (clear) to 255 (opaque).
+struct Color {
+    constexpr Color() = default;
+    // Implicit: an opaque colour is written as its 0xRRGGBB.
+    constexpr Color(Rgb rgbValue, std::uint8_t alphaValue = 255)
+        : rgb(rgbValue), alpha(alphaValue) {}
+
+    constexpr double red() const { return ((rgb >> 16) & 0xff) / 255.0; }
+    constexpr double green() const { return ((rgb >> 8) & 0xff) / 255.0; }
+    constexpr double blue() const { return (rgb & 0xff) / 255.0; }
+    constexpr double opacity() const { return alpha / 255.0; }
+    friend constexpr bool operator==(Color, Color) = default;
+
+    Rgb rgb = 0;
+    std::uint8_t alpha = 255;
+};
+
 }  // namespace mirtok::player

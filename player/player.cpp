@@ -12,7 +12,9 @@ namespace {
 
 constexpr double frameMs = 1000.0 / Player::frameRate;
 // After a long stall (a suspended laptop) the movie resumes rather than racing to catch up.
-constexpr int maxTicksPerAdvance = 4;
+constexpr int maxTicksPerRun = 4;
+// Clocks that add up frame lengths drift from the frame grid by rounding alone.
+constexpr double clockSlackMs = 1e-3;
 
 // Every clip on the stage, parents before children, lower depths first.
 void collectClips(Clip& clip, std::vector<Clip*>& out) {
@@ -65,6 +67,7 @@ const Clip* findButton(const Clip& clip, Point p, std::size_t& index) {
 Player::Player(PlayerServices services, int rootFrames)
     : services_(services),
       startMs_(services.clock.nowMs()),
+      nextFrameMs_(startMs_ + frameMs),
       root_("_root", rootFrames),
       framesLoaded_(rootFrames) {
     root_.timeline().setLoops(false);
@@ -75,6 +78,7 @@ double Player::getTimer() const {
 }
 
 void Player::SetVariable(std::u16string_view name, std::u16string_view value) {
+    wakeFromIdle();
     root_.setVariable(text::toUtf8(name), Value(text::toUtf8(value)));
 }
 
@@ -90,20 +94,40 @@ void Player::tick() {
     }
 }
 
-int Player::advance(double ms) {
-    if (std::isfinite(ms) && ms > 0) {  // a clock that jumps back or breaks adds no time
-        pendingMs_ += ms;
+double Player::frameAfter(double ms) const {
+    const double frames = std::floor((ms - startMs_) / frameMs + clockSlackMs / frameMs);
+    return startMs_ + (frames + 1) * frameMs;
+}
+
+int Player::runDueFrames() {
+    const double now = services_.clock.nowMs();
+    if (!std::isfinite(now)) {
+        return 0;
     }
     int ticks = 0;
-    while (pendingMs_ >= frameMs && ticks < maxTicksPerAdvance) {
-        pendingMs_ -= frameMs;
+    while (animating() && now + clockSlackMs >= nextFrameMs_ && ticks < maxTicksPerRun) {
         tick();
         ++ticks;
+        nextFrameMs_ += frameMs;
     }
-    if (ticks == maxTicksPerAdvance) {
-        pendingMs_ = 0;  // the rest of a stall is let go
+    // Idle, stalled, or a clock that jumped back: the next frame is the next one on the grid.
+    if (!animating() || now + clockSlackMs >= nextFrameMs_ || nextFrameMs_ > now + 2 * frameMs) {
+        nextFrameMs_ = frameAfter(now);
     }
     return ticks;
+}
+
+std::optional<double> Player::nextFrameDueMs() const {
+    if (!animating()) {
+        return std::nullopt;
+    }
+    return nextFrameMs_;
+}
+
+void Player::wakeFromIdle() {
+    if (!animating()) {
+        nextFrameMs_ = frameAfter(services_.clock.nowMs());
+    }
 }
 
 bool Player::animating() const {
@@ -115,6 +139,7 @@ const Clip* Player::buttonAt(Point p, std::size_t& index) const {
 }
 
 void Player::mouseDown(Point p) {
+    wakeFromIdle();
     std::size_t index = 0;
     const Clip* hit = buttonAt(p, index);
     pressedSerial_ = hit ? hit->serial() : 0;
@@ -122,6 +147,7 @@ void Player::mouseDown(Point p) {
 }
 
 void Player::mouseUp(Point p) {
+    wakeFromIdle();
     std::size_t index = 0;
     const Clip* hit = buttonAt(p, index);
     const bool sameButton = hit && hit->serial() == pressedSerial_ && index == pressedButton_;
@@ -136,10 +162,12 @@ void Player::mouseUp(Point p) {
 }
 
 void Player::keyDown(int keyCode) {
+    wakeFromIdle();
     dispatchKey(&Clip::onKeyDown, keyCode);
 }
 
 void Player::keyUp(int keyCode) {
+    wakeFromIdle();
     dispatchKey(&Clip::onKeyUp, keyCode);
 }
 
@@ -167,6 +195,15 @@ Clip* Player::attachMovie(std::string_view exportName, std::string_view instance
     std::unique_ptr<Clip> clip = it->second();
     clip->rename(std::string(instanceName));
     return &root_.place(layerDepth(layer), std::move(clip));
+}
+
+void Player::registerSound(std::string exportName, std::shared_ptr<const PcmSound> sound) {
+    sounds_[std::move(exportName)] = std::move(sound);
+}
+
+void Player::startSound(std::string_view exportName) {
+    const auto it = sounds_.find(exportName);
+    services_.sound.start(exportName, it == sounds_.end() ? nullptr : it->second);
 }
 
 void Player::fsCommand(std::string_view command, std::string_view args) {

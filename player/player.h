@@ -3,7 +3,9 @@
 // scripts use. It knows nothing about the game.
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,9 +51,14 @@ class Player {
 
     // One tick of the frame clock: every animating timeline advances one frame, in depth order.
     void tick();
-    // Lets `ms` of real time pass, ticking as many frames as have come due; returns how many.
-    int advance(double ms);
-    // Whether the frame clock has anything to do; while not, the host may sleep until input.
+    // Ticks the frames that have come due on the millisecond clock since the last call;
+    // returns how many. Frames that fell due while nothing animated are let go: they would
+    // have changed nothing, and the first input after an idle spell must not replay them.
+    int runDueFrames();
+    // When the next frame falls due on the millisecond clock; never while nothing animates,
+    // so that the host can sleep until input.
+    std::optional<double> nextFrameDueMs() const;
+    // Whether the frame clock has anything to do.
     bool animating() const;
     bool sounding() const { return services_.sound.sounding(); }
 
@@ -71,7 +78,9 @@ class Player {
     // Whole milliseconds since the movie started, as the scripts' clock always counted.
     double getTimer() const;
     double random() { return services_.random.next(); }
-    void startSound(std::string_view exportName) { services_.sound.start(exportName); }
+    // The library's sounds, handed over by export name like its clips.
+    void registerSound(std::string exportName, std::shared_ptr<const PcmSound> sound);
+    void startSound(std::string_view exportName);
     SharedObject openStore(std::string_view name) {
         return SharedObject(services_.store, std::string(name));
     }
@@ -87,14 +96,18 @@ class Player {
 
   private:
     const Clip* buttonAt(Point p, std::size_t& index) const;
+    // Input may start a timeline; time that passed while none played must not count.
+    void wakeFromIdle();
+    double frameAfter(double ms) const;
     void dispatchKey(std::function<void(int)> Clip::*handler, int keyCode);
 
     PlayerServices services_;
     double startMs_;
-    double pendingMs_ = 0;
+    double nextFrameMs_;
     Clip root_;
     int framesLoaded_;
     std::map<std::string, ClipFactory, std::less<>> library_;
+    std::map<std::string, std::shared_ptr<const PcmSound>, NameLess> sounds_;
     CommandHandler commandHandler_;
     std::uint64_t pressedSerial_ = 0;
     std::size_t pressedButton_ = 0;

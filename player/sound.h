@@ -2,29 +2,40 @@
 // Event sounds, started by export name. A sound plays once from its start and mixes with any
 // already playing; nothing stops one.
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace mirtok::player {
 
+// A sound of the movie's library: mono 16-bit PCM.
+struct PcmSound {
+    int sampleRate = 11025;
+    std::vector<std::int16_t> samples;
+};
+
 class SoundSink {
   public:
     virtual ~SoundSink() = default;
-    virtual void start(std::string_view exportName) = 0;
-    // Whether anything is still audible, so that the host knows it must keep time running.
+    // `sound` is null for an export name the library does not hold: nothing is heard.
+    virtual void start(std::string_view exportName, std::shared_ptr<const PcmSound> sound) = 0;
+    // Whether anything is still audible.
     virtual bool sounding() const { return false; }
 };
 
 // For machines without an audio device: sounds are accepted and never heard.
 class SilentSink final : public SoundSink {
   public:
-    void start(std::string_view) override {}
+    void start(std::string_view, std::shared_ptr<const PcmSound>) override {}
 };
 
 class RecordingSink final : public SoundSink {
   public:
-    void start(std::string_view exportName) override { started.emplace_back(exportName); }
+    void start(std::string_view exportName, std::shared_ptr<const PcmSound>) override {
+        started.emplace_back(exportName);
+    }
     std::vector<std::string> started;
 };
 

@@ -41,6 +41,8 @@ class Timeline {
     int frame_ = 1;
     bool playing_ = true;
     bool loops_ = true;
+    bool running_ = false;       // a frame script of this timeline is on the stack
+    bool enterPending_ = false;  // that script went to a frame whose script is still to run
 };
 
 }  // namespace mirtok::player

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "tests/movie/game_fixture.h"
 
@@ -378,11 +380,20 @@ TEST(StartUp, WaitsForTheWholeMovie) {
     player::MemoryStore store;
     player::RecordingUrlOpener urls;
     player::Player p({clock, random, sound, store, urls}, movie::Movie::rootFrames);
+    std::vector<std::u16string> commands;
+    p.setCommandHandler([&commands](std::u16string_view name, std::u16string_view) {
+        commands.emplace_back(name);
+    });
     movie::Movie m(p);
+    EXPECT_FALSE(p.root().child("wait")->timeline().isPlaying()) << "the pacing clips stand still";
+    EXPECT_FALSE(p.root().child("hostreply")->timeline().isPlaying());
     p.setFramesLoaded(1);
-    p.tick();
+    for (int i = 0; i < 10; ++i) {
+        p.tick();
+    }
     EXPECT_EQ(p.root().timeline().currentFrame(), 1);
     EXPECT_TRUE(p.root().variable("leveltext").isUndefined()) << "nothing dealt yet";
+    EXPECT_TRUE(commands.empty()) << "no request for a board that was never dealt";
     p.setFramesLoaded(2);
     p.tick();
     EXPECT_EQ(p.root().timeline().currentFrame(), 2);

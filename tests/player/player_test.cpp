@@ -9,6 +9,18 @@
 namespace mirtok::player {
 namespace {
 
+StaticText label(std::string text) {
+    StaticText t;
+    t.text = std::move(text);
+    return t;
+}
+
+TextField boundTo(std::string variable) {
+    TextField f;
+    f.variable = std::move(variable);
+    return f;
+}
+
 class PlayerTest : public ::testing::Test {
   protected:
     ManualClock clock;
@@ -93,16 +105,105 @@ TEST_F(PlayerTest, ClipAttachedDuringATickStartsMovingOnTheNext) {
     EXPECT_EQ(player.layer(1)->timeline().currentFrame(), 2);
 }
 
-TEST_F(PlayerTest, AdvanceTicksWhenFramesComeDueAndCatchesUpOnlyALittle) {
-    auto clip = std::make_unique<Clip>("c", 100);
-    Clip& c = player.root().place(1, std::move(clip));
-    EXPECT_EQ(player.advance(60), 0);
-    EXPECT_EQ(player.advance(10), 1);
+TEST_F(PlayerTest, FramesComeDueOnTheClockAndCatchUpOnlyALittle) {
+    Clip& c = player.root().place(1, std::make_unique<Clip>("c", 100));
+    const double frame = 1000.0 / Player::frameRate;
+    ASSERT_TRUE(player.nextFrameDueMs().has_value());
+    EXPECT_DOUBLE_EQ(*player.nextFrameDueMs(), frame);
+    clock.advance(60);
+    EXPECT_EQ(player.runDueFrames(), 0);
+    clock.advance(10);
+    EXPECT_EQ(player.runDueFrames(), 1);
     EXPECT_EQ(c.timeline().currentFrame(), 2);
-    EXPECT_EQ(player.advance(10'000), 4) << "a long stall does not race through frames";
-    EXPECT_EQ(player.advance(1e15), 4);
-    EXPECT_EQ(player.advance(std::numeric_limits<double>::infinity()), 0) << "a broken clock";
-    EXPECT_EQ(player.advance(70), 1);
+    EXPECT_DOUBLE_EQ(*player.nextFrameDueMs(), 2 * frame);
+    clock.advance(10'000);
+    EXPECT_EQ(player.runDueFrames(), 4) << "a long stall does not race through frames";
+    EXPECT_EQ(player.runDueFrames(), 0) << "and the rest of the stall is let go";
+    clock.advance(frame);
+    EXPECT_EQ(player.runDueFrames(), 1);
+    clock.advance(std::numeric_limits<double>::infinity());
+    EXPECT_EQ(player.runDueFrames(), 0) << "a broken clock";
+}
+
+TEST_F(PlayerTest, IdlePlayerIsNeverDueAndDoesNotReplayTheIdleSpell) {
+    auto blink = std::make_unique<Clip>("blink", 3);
+    blink->timeline().setFrameScript(1, [clip = blink.get()] { clip->timeline().stop(); });
+    Clip& b = player.root().place(1, std::move(blink));
+    std::string log;
+    b.addButton(Button{RoundedRect{{0, 0, 10, 10}, 0}, [&b] { b.timeline().play(); }});
+    EXPECT_FALSE(player.nextFrameDueMs().has_value()) << "nothing plays: nothing to wake for";
+    clock.advance(5000);
+    EXPECT_EQ(player.runDueFrames(), 0);
+    player.mouseDown({5, 5});
+    player.mouseUp({5, 5});
+    ASSERT_TRUE(player.nextFrameDueMs().has_value());
+    EXPECT_GT(*player.nextFrameDueMs(), clock.nowMs()) << "the first frame comes after the click";
+    EXPECT_EQ(player.runDueFrames(), 0) << "no catch-up for the idle spell";
+    clock.advance(1000.0 / Player::frameRate);
+    EXPECT_EQ(player.runDueFrames(), 1);
+    EXPECT_EQ(b.timeline().currentFrame(), 2);
+}
+
+TEST_F(PlayerTest, OwnContentAndChildrenShareOneDepthOrder) {
+    Clip& root = player.root();
+    root.addStaticText(label("below all"));
+    root.place(1, std::make_unique<Clip>("one"));
+    root.addTextField(boundTo("between"), 2);
+    root.place(3, std::make_unique<Clip>("three"));
+    root.addStaticText(label("on top"), 4);
+    std::string order;
+    for (const DisplayEntry& e : root.displayList()) {
+        if (e.child) {
+            order += e.child->name() + ";";
+        } else if (const auto* t = std::get_if<StaticText>(&e.content->content)) {
+            order += t->text + ";";
+        } else if (const auto* f = std::get_if<TextField>(&e.content->content)) {
+            order += f->variable + ";";
+        }
+    }
+    EXPECT_EQ(order, "below all;one;between;three;on top;");
+    EXPECT_NE(root.textField("BETWEEN"), nullptr);
+    EXPECT_EQ(root.textField("nothing"), nullptr);
+}
+
+TEST_F(PlayerTest, ContentShowsOnItsFramesOnly) {
+    auto toggle = std::make_unique<Clip>("toggle", 2);
+    toggle->timeline().setFrameScript(1, [clip = toggle.get()] { clip->timeline().stop(); });
+    toggle->addStaticText(label("off"), 0, FrameSpan::only(1));
+    toggle->addStaticText(label("on"), 0, FrameSpan::only(2));
+    toggle->addShape(Shape{Path{}.rect({0, 0, 70, 20}), std::nullopt, Stroke{0x9900cc, 1}});
+    Clip& t = player.root().place(1, std::move(toggle));
+    auto texts = [&t] {
+        std::string out;
+        for (const DisplayEntry& e : t.displayList()) {
+            if (const auto* s = std::get_if<StaticText>(&e.content->content)) {
+                out += s->text;
+            } else {
+                out += "[shape]";
+            }
+        }
+        return out;
+    };
+    EXPECT_EQ(texts(), "off[shape]");
+    t.timeline().gotoAndStop(2);
+    EXPECT_EQ(texts(), "on[shape]");
+}
+
+TEST_F(PlayerTest, SoundsAreStartedByExportNameWithTheirSamples) {
+    struct Capture final : SoundSink {
+        std::vector<std::pair<std::string, std::shared_ptr<const PcmSound>>> got;
+        void start(std::string_view name, std::shared_ptr<const PcmSound> pcm) override {
+            got.emplace_back(std::string(name), std::move(pcm));
+        }
+    } sink;
+    Player p{{clock, random, sink, store, urls}, 1};
+    auto beep = std::make_shared<const PcmSound>(PcmSound{11025, {1, 2, 3}});
+    p.registerSound("beep", beep);
+    p.startSound("BEEP");
+    p.startSound("unknown");
+    ASSERT_EQ(sink.got.size(), 2u);
+    EXPECT_EQ(sink.got[0].second, beep) << "export names match without regard to case";
+    EXPECT_EQ(sink.got[1].second, nullptr);
 }
 
 TEST_F(PlayerTest, HostSetsRootVariablesAsTextWithoutRegardToCase) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <stdexcept>
 #include <string>
 
 #include "player/timeline.h"
@@ -82,6 +84,51 @@ TEST(Timeline, ScriptMayStopItsOwnTimeline) {
     t.tick();  // wraps to 1, which stops it
     EXPECT_EQ(t.currentFrame(), 1);
     EXPECT_FALSE(t.isPlaying());
+}
+
+TEST(Timeline, ScriptThatGoesToAFrameRunsItAfterReturningNotInside) {
+    Timeline t(3);
+    std::string ran;
+    int depth = 0;
+    int deepest = 0;
+    t.setFrameScript(2, [&] {
+        ++depth;
+        deepest = std::max(deepest, depth);
+        ran += "2";
+        if (ran.size() < 5) {
+            t.gotoAndPlay(2);  // its own frame, again and again
+        }
+        --depth;
+    });
+    t.setFrameScript(3, [&] { ran += "3"; });
+    t.gotoAndPlay(2);
+    EXPECT_EQ(ran, "22222");
+    EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(t.currentFrame(), 2);
+}
+
+TEST(Timeline, FramesThatSendEachOtherBackCannotHang) {
+    Timeline t(2);
+    int runs = 0;
+    t.setFrameScript(1, [&] { ++runs, t.gotoAndPlay(2); });
+    t.setFrameScript(2, [&] { ++runs, t.gotoAndPlay(1); });
+    t.begin();
+    EXPECT_GT(runs, 2);
+    EXPECT_LT(runs, 100'000);
+}
+
+TEST(Timeline, ScriptThatThrowsLeavesTheTimelineUsable) {
+    Timeline t(2);
+    bool thrown = true;
+    t.setFrameScript(2, [&] {
+        if (thrown) {
+            thrown = false;
+            throw std::runtime_error("boom");
+        }
+    });
+    EXPECT_THROW(t.gotoAndStop(2), std::runtime_error);
+    t.gotoAndStop(2);  // runs the script again rather than queueing it behind a dead run
+    EXPECT_FALSE(thrown);
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+#pragma once
+// One running game: the player, the movie on it and the link to the command channel, built
+// and torn down in the one safe order. The window and the headless game both stand on it.
+
+#include "host/player_link.h"
+#include "movie/movie.h"
+#include "player/player.h"
+
+namespace mirtok::host {
+
+class GameSession final {
+  public:
+    // Everything passed in outlives the session.
+    GameSession(player::PlayerServices services, MainWindow& window,
+                PlayerLink::ErrorReport reportError);
+    GameSession(const GameSession&) = delete;
+    GameSession& operator=(const GameSession&) = delete;
+
+    player::Player& player() { return player_; }
+    const player::Player& player() const { return player_; }
+    movie::Movie& movie() { return movie_; }
+    const movie::Movie& movie() const { return movie_; }
+
+  private:
+    // Declared in build order: the link goes first, the player, which the others hold, last.
+    player::Player player_;
+    movie::Movie movie_;
+    PlayerLink link_;
+};
+
+}  // namespace mirtok::host

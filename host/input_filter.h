@@ -1,0 +1,31 @@
+#pragma once
+// The application-wide input filter: every input event of the window passes it before the
+// player sees anything. Written on an event type of our own, so it is tested without SDL.
+
+#include "player/geometry.h"
+
+namespace mirtok::host {
+
+struct InputEvent {
+    enum class Kind { MouseDown, MouseUp, MouseMove, KeyDown, KeyUp, Other };
+    enum class MouseButton { None, Left, Middle, Right };
+
+    Kind kind = Kind::Other;
+    MouseButton button = MouseButton::None;
+    int clicks = 1;   // 2 for the press of a double click
+    int keyCode = 0;  // the player's key codes: 9 Tab, 13 Enter, 27 Escape, ...
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+    player::Point at;  // stage coordinates
+};
+
+inline constexpr int keyTab = 9;
+
+// Sets `Handled` to drop the event: a right-button press and a Tab press, alone or with Shift
+// or Ctrl. Tab with Alt held is the window manager's, and passes; so does everything else,
+// the right button's release and the second press of a right double click included (the
+// desktop has always reported that one as an event of its own).
+void ApplicationEvents1Message(const InputEvent& Msg, bool& Handled);
+
+}  // namespace mirtok::host
