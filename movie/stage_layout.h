@@ -12,6 +12,9 @@ namespace mirtok::movie::layout {
 using player::Point;
 using player::Rect;
 
+inline constexpr int stageWidth = 460;
+inline constexpr int stageHeight = 370;
+
 inline constexpr std::array<double, 3> keyCentreX{55, 125, 195};
 inline constexpr std::array<double, 3> keyCentreY{135, 205, 275};
 inline constexpr double keySize = 50;

@@ -1,0 +1,245 @@
+#include "render/renderer.h"
+
+#include <cmath>
+#include <numbers>
+#include <variant>
+
+#include "render/font.h"
+#include "render/text_layout.h"
+
+namespace mirtok::render {
+
+namespace {
+
+using player::Align;
+using player::Color;
+using player::PathStep;
+
+constexpr double fieldInset = 2;
+
+void setColor(cairo_t* cr, Color c) {
+    cairo_set_source_rgba(cr, c.red(), c.green(), c.blue(), c.opacity());
+}
+
+void tracePath(const player::Path& path, cairo_t* cr) {
+    cairo_new_path(cr);
+    for (const PathStep& s : path.steps()) {
+        switch (s.kind) {
+            case PathStep::Kind::MoveTo:
+                cairo_move_to(cr, s.to.x, s.to.y);
+                break;
+            case PathStep::Kind::LineTo:
+                cairo_line_to(cr, s.to.x, s.to.y);
+                break;
+            case PathStep::Kind::QuadTo: {
+                double x0 = s.control.x;
+                double y0 = s.control.y;
+                if (cairo_has_current_point(cr)) {
+                    cairo_get_current_point(cr, &x0, &y0);
+                }
+                // A quadratic segment is the cubic whose controls lie two thirds toward its own.
+                cairo_curve_to(cr, x0 + 2.0 / 3 * (s.control.x - x0),
+                               y0 + 2.0 / 3 * (s.control.y - y0),
+                               s.to.x + 2.0 / 3 * (s.control.x - s.to.x),
+                               s.to.y + 2.0 / 3 * (s.control.y - s.to.y), s.to.x, s.to.y);
+                break;
+            }
+            case PathStep::Kind::Close:
+                cairo_close_path(cr);
+                break;
+        }
+    }
+}
+
+void prepareFont(cairo_t* cr, double size) {
+    cairo_set_font_face(cr, Font::embedded().face());
+    cairo_set_font_size(cr, size);
+    cairo_font_options_t* options = cairo_font_options_create();
+    // Outlines as they are, at the advances the layout computed: no hinting to move them.
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_set_font_options(cr, options);
+    cairo_font_options_destroy(options);
+}
+
+void showLine(cairo_t* cr, LaidOutLine& line, double x, double y) {
+    for (cairo_glyph_t& g : line.glyphs) {
+        g.x += x;
+        g.y = y;
+    }
+    cairo_show_glyphs(cr, line.glyphs.data(), static_cast<int>(line.glyphs.size()));
+}
+
+double alignedStart(Align align, double left, double right, double advance) {
+    switch (align) {
+        case Align::Left:
+            return left;
+        case Align::Right:
+            return right - advance;
+        case Align::Center:
+            break;
+    }
+    return (left + right - advance) / 2;
+}
+
+}  // namespace
+
+Renderer::~Renderer() {
+    for (auto& [key, cached] : bitmaps_) {
+        cairo_surface_destroy(cached.surface);
+    }
+}
+
+Image Renderer::render(const player::Clip& root, int width, int height, double scale) {
+    Image image(static_cast<int>(std::lround(width * scale)),
+                static_cast<int>(std::lround(height * scale)));
+    cairo_t* cr = cairo_create(image.surface());
+    cairo_scale(cr, scale, scale);
+    draw(root, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(image.surface());
+    return image;
+}
+
+void Renderer::draw(const player::Clip& root, cairo_t* cr) {
+    cairo_save(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_GOOD);
+    drawClip(root, cr);
+    cairo_restore(cr);
+}
+
+void Renderer::drawClip(const player::Clip& clip, cairo_t* cr) {
+    if (!clip.visible()) {
+        return;
+    }
+    cairo_save(cr);
+    cairo_translate(cr, clip.position().x, clip.position().y);
+    for (const player::DisplayEntry& entry : clip.displayList()) {
+        if (entry.child) {
+            drawClip(*entry.child, cr);
+        } else {
+            drawItem(clip, entry.content->content, cr);
+        }
+    }
+    cairo_restore(cr);
+}
+
+void Renderer::drawItem(const player::Clip& owner, const player::Content& content, cairo_t* cr) {
+    std::visit(
+        [&](const auto& item) {
+            using T = std::decay_t<decltype(item)>;
+            if constexpr (std::is_same_v<T, player::Shape>) {
+                drawShape(item, cr);
+            } else if constexpr (std::is_same_v<T, player::Bitmap>) {
+                drawBitmap(item, cr);
+            } else if constexpr (std::is_same_v<T, player::TextField>) {
+                drawField(owner, item, cr);
+            } else {
+                drawStaticText(item, cr);
+            }
+        },
+        content);
+}
+
+void Renderer::drawShape(const player::Shape& shape, cairo_t* cr) {
+    if (shape.path.empty()) {
+        return;
+    }
+    tracePath(shape.path, cr);
+    if (shape.fill && shape.fill->alpha > 0) {
+        setColor(cr, *shape.fill);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        cairo_fill_preserve(cr);
+    }
+    if (shape.stroke && shape.stroke->color.alpha > 0 && shape.stroke->width > 0) {
+        setColor(cr, shape.stroke->color);
+        cairo_set_line_width(cr, shape.stroke->width);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_stroke_preserve(cr);
+    }
+    cairo_new_path(cr);
+}
+
+cairo_surface_t* Renderer::surfaceFor(const player::PaletteImage& image) {
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < image.height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
+        for (int x = 0; x < image.width; ++x) {
+            const Color c =
+                image.palette[image.pixels[static_cast<std::size_t>(y * image.width + x)]];
+            // Premultiplied, as Cairo keeps its pixels.
+            const auto premultiply = [&c](std::uint32_t channel) {
+                return (channel * c.alpha + 127) / 255;
+            };
+            row[x] = static_cast<std::uint32_t>(c.alpha) << 24 |
+                     premultiply((c.rgb >> 16) & 0xff) << 16 |
+                     premultiply((c.rgb >> 8) & 0xff) << 8 | premultiply(c.rgb & 0xff);
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    return surface;
+}
+
+void Renderer::drawBitmap(const player::Bitmap& bitmap, cairo_t* cr) {
+    if (!bitmap.image || !bitmap.image->valid()) {
+        return;
+    }
+    CachedBitmap& cached = bitmaps_[bitmap.image.get()];
+    if (cached.source.lock() != bitmap.image) {  // new, or a freed image's address reused
+        if (cached.surface) {
+            cairo_surface_destroy(cached.surface);
+        }
+        cached.source = bitmap.image;
+        cached.surface = surfaceFor(*bitmap.image);
+    }
+    cairo_save(cr);
+    cairo_set_source_surface(cr, cached.surface, bitmap.topLeft.x, bitmap.topLeft.y);
+    // Pixel art stays pixel art when the stage is drawn larger.
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_rectangle(cr, bitmap.topLeft.x, bitmap.topLeft.y, bitmap.image->width,
+                    bitmap.image->height);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+void Renderer::drawField(const player::Clip& owner, const player::TextField& field, cairo_t* cr) {
+    const std::string text = owner.variable(field.variable).toText();
+    if (text.empty() || field.color.alpha == 0) {
+        return;
+    }
+    LaidOutLine line = layOutLine(text, field.size);
+    const double x = alignedStart(field.align, field.rect.left + fieldInset,
+                                  field.rect.right - fieldInset, line.advance);
+    const double baseline = field.rect.top + fieldInset + ascentEm * field.size;
+    cairo_save(cr);
+    // One line, no wrap: what does not fit the field is cut at its edges.
+    cairo_rectangle(cr, field.rect.left, field.rect.top, field.rect.width(), field.rect.height());
+    cairo_clip(cr);
+    prepareFont(cr, field.size);
+    setColor(cr, field.color);
+    showLine(cr, line, x, baseline);
+    cairo_restore(cr);
+}
+
+void Renderer::drawStaticText(const player::StaticText& text, cairo_t* cr) {
+    if (text.text.empty() || text.color.alpha == 0) {
+        return;
+    }
+    LaidOutLine line = layOutLine(text.text, text.size, text.justifiedAdvance);
+    cairo_save(cr);
+    cairo_translate(cr, text.baseline.x, text.baseline.y);
+    if (text.rotationDegrees != 0) {
+        cairo_rotate(cr, -text.rotationDegrees * std::numbers::pi / 180);
+    }
+    prepareFont(cr, text.size);
+    setColor(cr, text.color);
+    showLine(cr, line, alignedStart(text.align, 0, 0, line.advance), 0);
+    cairo_restore(cr);
+}
+
+}  // namespace mirtok::render

@@ -1,0 +1,45 @@
+#pragma once
+// Draws any display list of the player with Cairo: the window's frames and the headless
+// pictures come from this one renderer, so a screenshot equals its headless render.
+
+#include <map>
+#include <memory>
+
+#include <cairo.h>
+
+#include "player/clip.h"
+#include "render/image.h"
+
+namespace mirtok::render {
+
+class Renderer {
+  public:
+    Renderer() = default;
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+    ~Renderer();
+
+    // The clip and everything on it over a white canvas of width x height stage pixels,
+    // at `scale` image pixels to the stage pixel.
+    Image render(const player::Clip& root, int width, int height, double scale = 1);
+    // Draws onto a context whose transformation maps stage pixels where they belong.
+    void draw(const player::Clip& root, cairo_t* cr);
+
+  private:
+    void drawClip(const player::Clip& clip, cairo_t* cr);
+    void drawItem(const player::Clip& owner, const player::Content& content, cairo_t* cr);
+    void drawShape(const player::Shape& shape, cairo_t* cr);
+    void drawBitmap(const player::Bitmap& bitmap, cairo_t* cr);
+    void drawField(const player::Clip& owner, const player::TextField& field, cairo_t* cr);
+    void drawStaticText(const player::StaticText& text, cairo_t* cr);
+    cairo_surface_t* surfaceFor(const player::PaletteImage& image);
+
+    // Decoded bitmaps, kept while the images they come from live.
+    struct CachedBitmap {
+        std::weak_ptr<const player::PaletteImage> source;
+        cairo_surface_t* surface = nullptr;
+    };
+    std::map<const player::PaletteImage*, CachedBitmap> bitmaps_;
+};
+
+}  // namespace mirtok::render

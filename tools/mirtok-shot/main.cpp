@@ -1,0 +1,183 @@
+// mirtok-shot: a PNG of the game screen in a chosen state, with no display: the opening
+// screen for a seed, then whatever presses and clicks the command line asks for.
+
+#include <charconv>
+#include <cstdint>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/headless_game.h"
+#include "mirtok_version.h"
+#include "player/local_store.h"
+#include "render/renderer.h"
+
+namespace {
+
+using namespace mirtok;
+
+constexpr std::string_view usage =
+    "usage: mirtok-shot [--seed S] [--scale F] [STEP...] OUT.png\n"
+    "       mirtok-shot --help | --version\n"
+    "\n"
+    "Writes the game screen as a PNG: the first deal for seed S (default 1), after the steps,\n"
+    "taken in order:\n"
+    "  --press R,C     click the key in row R, column C (0 to 2), then let the computer answer\n"
+    "  --click X,Y     click the stage point (X, Y)\n"
+    "  --button NAME   click new-game, comp-begins, level, help, more-games or exit\n"
+    "  --sound         click the sound toggle\n"
+    "  --frames N      let N frames pass (15 a second)\n"
+    "  --key CODE      press and release a key (13 Enter, 27 Escape)\n"
+    "--scale draws at F image pixels to the stage pixel (default 1).\n"
+    "The settings start as on a first run and are not stored.\n";
+
+constexpr std::string_view buttonNames[] = {"new-game", "comp-begins", "level",
+                                            "help",     "more-games",  "exit"};
+
+struct UsageError {
+    std::string what;
+};
+
+template <typename T>
+T number(std::string_view text, std::string_view what) {
+    T value{};
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size()) {
+        throw UsageError{"bad " + std::string(what) + ": \"" + std::string(text) + "\""};
+    }
+    return value;
+}
+
+std::pair<double, double> pair(std::string_view text, std::string_view what) {
+    const auto comma = text.find(',');
+    if (comma == std::string_view::npos) {
+        throw UsageError{"bad " + std::string(what) + ": \"" + std::string(text) + "\""};
+    }
+    return {number<double>(text.substr(0, comma), what),
+            number<double>(text.substr(comma + 1), what)};
+}
+
+struct Step {
+    std::string option;
+    std::string argument;
+};
+
+struct Request {
+    std::uint32_t seed = 1;
+    double scale = 1;
+    std::vector<Step> steps;
+    std::string output;
+};
+
+bool takesArgument(std::string_view option) {
+    return option == "--press" || option == "--click" || option == "--button" ||
+           option == "--frames" || option == "--key" || option == "--seed" || option == "--scale";
+}
+
+Request parse(const std::vector<std::string_view>& args) {
+    Request r;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view a = args[i];
+        if (takesArgument(a)) {
+            if (i + 1 == args.size()) {
+                throw UsageError{std::string(a) + " needs a value"};
+            }
+            const std::string_view value = args[++i];
+            if (a == "--seed") {
+                r.seed = number<std::uint32_t>(value, "seed");
+            } else if (a == "--scale") {
+                r.scale = number<double>(value, "scale");
+                if (!(r.scale > 0 && r.scale <= 8)) {
+                    throw UsageError{"the scale must lie above 0 and at most 8"};
+                }
+            } else {
+                r.steps.push_back({std::string(a), std::string(value)});
+            }
+        } else if (a == "--sound") {
+            r.steps.push_back({std::string(a), {}});
+        } else if (a.starts_with("--")) {
+            throw UsageError{"unknown option " + std::string(a)};
+        } else if (r.output.empty()) {
+            r.output = a;
+        } else {
+            throw UsageError{"more than one output file"};
+        }
+    }
+    if (r.output.empty()) {
+        throw UsageError{"no output file"};
+    }
+    return r;
+}
+
+void take(host::HeadlessGame& game, const Step& step) {
+    if (step.option == "--press") {
+        const auto [row, column] = pair(step.argument, "key");
+        if (row < 0 || row > 2 || column < 0 || column > 2 || row != int(row) ||
+            column != int(column)) {
+            throw UsageError{"a key is a row and a column from 0 to 2"};
+        }
+        game.clickKey(static_cast<int>(row), static_cast<int>(column));
+        game.waitForHumanTurn();
+    } else if (step.option == "--click") {
+        const auto [x, y] = pair(step.argument, "point");
+        game.clickAt({x, y});
+    } else if (step.option == "--button") {
+        for (std::size_t i = 0; i < std::size(buttonNames); ++i) {
+            if (step.argument == buttonNames[i]) {
+                game.clickButton(static_cast<movie::layout::PanelButtonIndex>(i));
+                return;
+            }
+        }
+        throw UsageError{"unknown button \"" + step.argument + "\""};
+    } else if (step.option == "--sound") {
+        game.clickSoundToggle();
+    } else if (step.option == "--frames") {
+        const int frames = number<int>(step.argument, "frame count");
+        if (frames < 0 || frames > 100'000) {
+            throw UsageError{"the frame count must lie from 0 to 100000"};
+        }
+        game.step(frames);
+    } else if (step.option == "--key") {
+        const int code = number<int>(step.argument, "key code");
+        game.player().keyDown(code);
+        game.player().keyUp(code);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    if (args.size() == 1 && args[0] == "--help") {
+        std::cout << usage;
+        return 0;
+    }
+    if (args.size() == 1 && args[0] == "--version") {
+        std::cout << "mirtok-shot " MIRTOK_VERSION "\n";
+        return 0;
+    }
+    try {
+        const Request request = parse(args);
+        player::MemoryStore store;
+        host::HeadlessGame game(request.seed, store);
+        for (const Step& step : request.steps) {
+            take(game, step);
+        }
+        render::Renderer renderer;
+        const render::Image image = renderer.render(game.root(), movie::layout::stageWidth,
+                                                    movie::layout::stageHeight, request.scale);
+        if (!image.writePng(request.output)) {
+            std::cerr << "mirtok-shot: cannot write " << request.output << "\n";
+            return 1;
+        }
+    } catch (const UsageError& e) {
+        std::cerr << "mirtok-shot: " << e.what << "\n" << usage;
+        return 2;
+    } catch (const std::exception& e) {
+        std::cerr << "mirtok-shot: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
