@@ -1,0 +1,143 @@
+#include "host/app/tfm_main.h"
+
+#include <cmath>
+#include <exception>
+#include <random>
+#include <string>
+
+#include "host/app/sdl_input.h"
+#include "host/app/startup.h"
+#include "host/app/window_icon.h"
+#include "movie/stage_layout.h"
+
+namespace mirtok::host {
+
+TfmMain::TfmMain(FormServices services, int scale) : random_(std::random_device{}()) {
+    window_ = SDL_CreateWindow(applicationTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               movie::layout::stageWidth * scale,
+                               movie::layout::stageHeight * scale, SDL_WINDOW_HIDDEN);
+    if (!window_) {
+        throw StartupError(std::string("cannot create the window: ") + SDL_GetError());
+    }
+    setWindowIcon(window_);
+    calc = std::make_unique<PlayerView>(window_, scale);
+    session_ = std::make_unique<GameSession>(
+        player::PlayerServices{clock_, random_, services.sound, services.store, services.urls},
+        *this, [this](std::string_view message) { reportError(message); });
+    ApplicationEvents1 = std::make_unique<ApplicationEvents>();
+}
+
+TfmMain::~TfmMain() {
+    ApplicationEvents1.reset();
+    session_.reset();
+    calc.reset();
+    SDL_DestroyWindow(window_);
+}
+
+void TfmMain::run() {
+    SDL_ShowWindow(window_);
+    runDueFrames();
+    while (!closeRequested_) {
+        SDL_Event event;
+        const int timeout = waitTimeoutMs();
+        const bool got =
+            timeout < 0 ? SDL_WaitEvent(&event) == 1 : SDL_WaitEventTimeout(&event, timeout) == 1;
+        if (got) {
+            handle(event);
+            while (!closeRequested_ && SDL_PollEvent(&event) == 1) {
+                handle(event);
+            }
+        }
+        if (closeRequested_) {
+            break;
+        }
+        runDueFrames();
+        try {
+            calc->paint(session_->player().root(), exposed_);
+            exposed_ = false;
+        } catch (const std::exception& e) {
+            reportError(e.what());
+        }
+    }
+}
+
+int TfmMain::waitTimeoutMs() const {
+    const std::optional<double> due = session_->player().nextFrameDueMs();
+    if (!due) {
+        return -1;  // nothing plays: sleep until input
+    }
+    const double ms = *due - clock_.nowMs();
+    return ms <= 0 ? 0 : static_cast<int>(std::ceil(ms));
+}
+
+void TfmMain::runDueFrames() {
+    try {
+        session_->player().runDueFrames();
+    } catch (const std::exception& e) {
+        reportError(e.what());
+    }
+}
+
+void TfmMain::handle(const SDL_Event& event) {
+    if (event.type == SDL_QUIT ||
+        (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
+        // The close box ends the program without the movie hearing of it.
+        closeRequested_ = true;
+        return;
+    }
+    if (event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                                          event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
+        exposed_ = true;
+        return;
+    }
+    const std::optional<InputEvent> input = toInputEvent(event, calc->scale());
+    if (!input) {
+        return;
+    }
+    bool Handled = false;
+    ApplicationEvents1->OnMessage(*input, Handled);
+    if (!Handled) {
+        deliver(*input);
+    }
+}
+
+void TfmMain::deliver(const InputEvent& event) {
+    player::Player& player = session_->player();
+    try {
+        switch (event.kind) {
+            case InputEvent::Kind::MouseDown:
+                if (event.button == InputEvent::MouseButton::Left) {
+                    player.mouseDown(event.at);
+                }
+                break;
+            case InputEvent::Kind::MouseUp:
+                if (event.button == InputEvent::MouseButton::Left) {
+                    player.mouseUp(event.at);
+                }
+                break;
+            case InputEvent::Kind::KeyDown:
+                player.keyDown(event.keyCode);
+                break;
+            case InputEvent::Kind::KeyUp:
+                player.keyUp(event.keyCode);
+                break;
+            case InputEvent::Kind::MouseMove:
+            case InputEvent::Kind::Other:
+                break;
+        }
+    } catch (const std::exception& e) {
+        reportError(e.what());
+    }
+}
+
+void TfmMain::reportError(std::string_view message) {
+    const std::string text(message);
+    // The box runs a loop of its own; the game goes on once it is dismissed.
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, applicationTitle, text.c_str(), window_) !=
+        0) {
+        SDL_Log("%s", text.c_str());
+    }
+    exposed_ = true;
+}
+
+}  // namespace mirtok::host
