@@ -1,6 +1,9 @@
 #include "host/app/tfm_main.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <random>
 #include <string>
@@ -12,7 +15,24 @@
 
 namespace mirtok::host {
 
-TfmMain::TfmMain(FormServices services, int scale) : random_(std::random_device{}()) {
+namespace {
+
+// MIRTOK_SEED makes the deals repeat, so that tests of the window know what it shows.
+std::uint32_t dealSeed() {
+    if (const char* text = std::getenv("MIRTOK_SEED")) {
+        const std::string_view t(text);
+        std::uint32_t seed = 0;
+        const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), seed);
+        if (ec == std::errc{} && end == t.data() + t.size()) {
+            return seed;
+        }
+    }
+    return std::random_device{}();
+}
+
+}  // namespace
+
+TfmMain::TfmMain(FormServices services, int scale) : random_(dealSeed()) {
     window_ = SDL_CreateWindow(applicationTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                movie::layout::stageWidth * scale,
                                movie::layout::stageHeight * scale, SDL_WINDOW_HIDDEN);
