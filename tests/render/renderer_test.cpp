@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "player/clip.h"
+#include "render/drawn_state.h"
+#include "render/renderer.h"
+#include "render/text_layout.h"
+
+namespace mirtok::render {
+namespace {
+
+using player::Clip;
+
+constexpr std::uint32_t white = 0xffffff;
+constexpr player::Rgb purple = 0x9900cc;
+
+// The columns and rows of an image that hold anything but white.
+struct Ink {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    bool any() const { return right >= 0; }
+};
+
+Ink inkOf(const Image& image) {
+    Ink ink;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.rgb(x, y) != white) {
+                ink.left = std::min(ink.left, x);
+                ink.right = std::max(ink.right, x);
+                ink.top = std::min(ink.top, y);
+                ink.bottom = std::max(ink.bottom, y);
+            }
+        }
+    }
+    return ink;
+}
+
+player::TextField field(std::string variable, player::Rect rect, player::Align align) {
+    player::TextField f;
+    f.variable = std::move(variable);
+    f.rect = rect;
+    f.size = 16;
+    f.color = purple;
+    f.align = align;
+    return f;
+}
+
+TEST(TextLayout, JustifiedLineWidensOnlyItsSpacesToTheGivenAdvance) {
+    const std::string text = "rows. The keys bear random numbers from 1 to 9. A";
+    const LaidOutLine plain = layOutLine(text, 16);
+    const LaidOutLine justified = layOutLine(text, 16, 423.15);
+    const double space = textAdvance(" ", 16);
+    const int spaces = static_cast<int>(std::count(text.begin(), text.end(), ' '));
+    const double extra = (423.15 - plain.advance - space) / (spaces + 1);
+    ASSERT_GT(extra, 0);
+    EXPECT_NEAR(justified.advance + space + extra, 423.15, 1e-9) << "closing space included";
+    int seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        EXPECT_NEAR(justified.glyphs[i].x - plain.glyphs[i].x, extra * seen, 1e-9) << i;
+        seen += text[i] == ' ';
+    }
+    const LaidOutLine tooWide = layOutLine(text, 16, 10);
+    EXPECT_DOUBLE_EQ(tooWide.advance, plain.advance) << "a line already wider stays as it is";
+}
+
+TEST(TextLayout, AdvancesScaleWithTheSize) {
+    EXPECT_GT(textAdvance("0", 16), 0);
+    EXPECT_NEAR(textAdvance("New Game", 32), 2 * textAdvance("New Game", 16), 1e-9);
+    EXPECT_EQ(textAdvance("", 16), 0);
+}
+
+struct FieldCase {
+    player::Align align;
+    const char* text;
+};
+
+TEST(Renderer, FieldsAlignInsideTheirInsetAndSitOnTheBaseline) {
+    const player::Rect rect{20, 10, 120, 40};
+    for (const FieldCase& c :
+         {FieldCase{player::Align::Left, "12:"}, FieldCase{player::Align::Center, "-4"},
+          FieldCase{player::Align::Right, "10:"}}) {
+        Clip root("_root");
+        root.addTextField(field("v", rect, c.align));
+        root.setVariable("v", std::string(c.text));
+        Renderer renderer;
+        const Ink ink = inkOf(renderer.render(root, 140, 60));
+        ASSERT_TRUE(ink.any()) << c.text;
+        EXPECT_GE(ink.left, 22);
+        EXPECT_LE(ink.right, 118);
+        const double baseline = 10 + 2 + ascentEm * 16;  // 29.64
+        EXPECT_LE(ink.bottom, baseline + 1) << "digits and ':' stand on the baseline";
+        EXPECT_GE(ink.bottom, baseline - 2);
+        const double advance = textAdvance(c.text, 16);
+        const double start = c.align == player::Align::Left    ? 22
+                             : c.align == player::Align::Right ? 118 - advance
+                                                               : 70 - advance / 2;
+        EXPECT_NEAR(ink.left, start, 3) << c.text;
+        EXPECT_NEAR(ink.right, start + advance, 3) << c.text;
+    }
+}
+
+TEST(Renderer, EmptyOrUndefinedFieldAndHiddenClipsDrawNothing) {
+    Clip root("_root");
+    root.addTextField(field("unset", {0, 0, 100, 30}, player::Align::Left));
+    root.addTextField(field("empty", {0, 0, 100, 30}, player::Align::Left));
+    root.setVariable("empty", std::string());
+    auto child = std::make_unique<Clip>("hidden");
+    child->addTextField(field("v", {0, 0, 100, 30}, player::Align::Left));
+    child->setVariable("v", 42);
+    root.place(1, std::move(child)).setVisible(false);
+    Renderer renderer;
+    EXPECT_FALSE(inkOf(renderer.render(root, 100, 30)).any());
+}
+
+TEST(Renderer, PaletteBitmapsStayPixelArtWhenScaled) {
+    auto image = std::make_shared<player::PaletteImage>();
+    image->width = 2;
+    image->height = 1;
+    image->palette = {player::Color(0, 0), player::Color(purple)};
+    image->pixels = {0, 1};
+    Clip root("_root");
+    root.addBitmap(player::Bitmap{image, {1, 1}});
+    Renderer renderer;
+    const Image big = renderer.render(root, 4, 3, 2);
+    for (int y = 2; y < 4; ++y) {
+        EXPECT_EQ(big.rgb(2, y), white) << "palette entry 0 is clear";
+        EXPECT_EQ(big.rgb(3, y), white);
+        EXPECT_EQ(big.rgb(4, y), purple) << "one stage pixel is two by two, unblurred";
+        EXPECT_EQ(big.rgb(5, y), purple);
+    }
+    EXPECT_EQ(big.rgb(6, 2), white);
+}
+
+TEST(Renderer, ShapesBlendByTheirAlphaAndChildrenSitAtTheirOrigin) {
+    Clip root("_root");
+    auto child = std::make_unique<Clip>("square");
+    child->setPosition({10, 10});
+    player::Shape square;
+    square.path.rect({0, 0, 10, 10});
+    square.fill = player::Color(0x000000, 128);
+    child->addShape(square);
+    root.place(1, std::move(child));
+    Renderer renderer;
+    const Image image = renderer.render(root, 30, 30);
+    EXPECT_EQ(image.rgb(5, 5), white);
+    const std::uint32_t inside = image.rgb(15, 15);
+    EXPECT_NEAR(static_cast<int>(inside & 0xff), 127, 2) << "half black over white";
+    EXPECT_EQ(image.rgb(25, 25), white);
+}
+
+TEST(DrawnState, ChangesExactlyWithWhatIsDrawn) {
+    Clip root("_root");
+    root.addTextField(field("v", {0, 0, 50, 20}, player::Align::Left));
+    Clip& child = root.place(1, std::make_unique<Clip>("c", 2));
+    const std::uint64_t start = drawnState(root);
+    EXPECT_EQ(drawnState(root), start);
+    root.setVariable("v", 3);
+    const std::uint64_t withText = drawnState(root);
+    EXPECT_NE(withText, start);
+    root.setVariable("other", 3);
+    EXPECT_EQ(drawnState(root), withText) << "a variable no field shows changes nothing";
+    child.timeline().gotoAndStop(2);
+    EXPECT_NE(drawnState(root), withText);
+    const std::uint64_t onTwo = drawnState(root);
+    child.setVisible(false);
+    EXPECT_NE(drawnState(root), onTwo);
+}
+
+}  // namespace
+}  // namespace mirtok::render
