@@ -37,6 +37,8 @@ VideoSession::VideoSession() {
     // The click that brings the window forward also presses what it lands on.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // A small window among others: the desktop's compositor keeps working as usual.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // Asked before SDL, whose display libraries would each print a complaint of their own.
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
         throw StartupError(
