@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "movie/stage_layout.h"
 
@@ -15,91 +17,178 @@ using player::Point;
 using player::Rect;
 
 constexpr std::array<std::array<int, 3>, 3> iconKeys{{{9, 1, 6}, {5, 8, 2}, {7, 3, 4}}};
-constexpr const char* iconTotal = "35";
-// Below this size a digit would be a blur: marks stand for them.
-constexpr int smallestWithDigits = 32;
+constexpr int iconTotal = 35;
+// From this size on, outlines and the typeface draw the board; below it, whole pixels do.
+constexpr int smallestOutlined = 48;
 
-// Where the board's parts fall on whole pixels of an icon `size` pixels wide.
-struct IconGrid {
-    double line;  // stroke width, whole pixels
-    Rect indicator;
-    std::array<double, 4> columnEdges;  // left and right of each key column: l0 r0 l1 ... via pitch
-    double keyLeft, keyTop, keyWidth, keyHeight, gapX, gapY;
+// --- small sizes: pixel by pixel ---
+
+enum Ink : std::uint8_t { paper, violet };
+
+// Figures three pixels wide and five tall, for boards too small for the typeface.
+constexpr std::array<std::array<std::string_view, 5>, 10> tinyFigures{{
+    {"###", "#.#", "#.#", "#.#", "###"},
+    {".#.", "##.", ".#.", ".#.", "###"},
+    {"##.", "..#", ".#.", "#..", "###"},
+    {"##.", "..#", ".#.", "..#", "##."},
+    {"#.#", "#.#", "###", "..#", "..#"},
+    {"###", "#..", "##.", "..#", "##."},
+    {".##", "#..", "###", "#.#", "###"},
+    {"###", "..#", ".#.", ".#.", ".#."},
+    {"###", "#.#", "###", "#.#", "###"},
+    {"###", "#.#", "###", "..#", "##."},
+}};
+
+// Where a pixel board's boxes fall: whole pixels, edges included. Too small for outlines
+// around figures, the boxes are solid and the figures cut out of them.
+struct PixelBoard {
+    int size;
+    int indicatorTop, indicatorBottom;
+    int left, right;  // of the indicator and the key block
+    int keyWidth, keyHeight;
+    int gapX, gapY;  // between the boxes
+    bool figures;    // figures inside the boxes, or marks where they do not fit
 };
 
-IconGrid gridFor(int size) {
-    const double n = size;
-    IconGrid g{};
-    g.line = std::max(1.0, std::round(n / 32));
-    const double margin = std::max(1.0, std::round(n / 24));
-    const double gap = std::max(1.0, std::round(n / 20));
-    const double inner = n - 2 * margin;
-    g.keyWidth = std::floor((inner - 2 * gap) / 3);
-    const double used = 3 * g.keyWidth + 2 * gap;
-    g.keyLeft = std::floor((n - used) / 2);
-    g.gapX = gap;
-    g.gapY = gap;
-    g.keyHeight = std::floor((inner - gap) * 0.74 / 3 - gap * 2 / 3);
-    const double keysHeight = 3 * g.keyHeight + 2 * gap;
-    const double bottom = n - margin;
-    g.keyTop = bottom - keysHeight;
-    g.indicator = {g.keyLeft, margin, g.keyLeft + used, g.keyTop - gap};
-    return g;
+constexpr PixelBoard board16{16, 0, 3, 1, 14, 4, 3, 1, 1, false};
+constexpr PixelBoard board32{32, 1, 7, 2, 29, 8, 7, 2, 1, true};
+
+class Canvas {
+  public:
+    explicit Canvas(int size) : size_(size), pixels_(static_cast<std::size_t>(size * size)) {}
+    void set(int x, int y, Ink ink) {
+        if (x >= 0 && y >= 0 && x < size_ && y < size_) {
+            pixels_[static_cast<std::size_t>(y * size_ + x)] = ink;
+        }
+    }
+    void fill(int left, int top, int right, int bottom) {
+        for (int y = top; y <= bottom; ++y) {
+            for (int x = left; x <= right; ++x) {
+                set(x, y, violet);
+            }
+        }
+    }
+    // White figures centred in a violet box, one pixel apart; a box too low for them gets
+    // white marks.
+    void number(int value, int left, int top, int right, int bottom, bool figures) {
+        const std::string digits = std::to_string(value);
+        const int count = static_cast<int>(digits.size());
+        if (!figures) {
+            const int width = 3 * count - 1;
+            const int x0 = (left + right + 1 - width) / 2;
+            for (int i = 0; i < count; ++i) {
+                for (int y = top + 1; y < bottom; ++y) {
+                    set(x0 + 3 * i, y, paper);
+                    set(x0 + 3 * i + 1, y, paper);
+                }
+            }
+            return;
+        }
+        const int width = 4 * count - 1;
+        const int x0 = (left + right + 1 - width) / 2;
+        const int y0 = (top + bottom + 1 - 5) / 2;
+        for (int i = 0; i < count; ++i) {
+            const auto& glyph =
+                tinyFigures[static_cast<unsigned>(digits[static_cast<unsigned>(i)] - '0')];
+            for (int y = 0; y < 5; ++y) {
+                for (int x = 0; x < 3; ++x) {
+                    if (glyph[static_cast<unsigned>(y)][static_cast<unsigned>(x)] == '#') {
+                        set(x0 + 4 * i + x, y0 + y, paper);
+                    }
+                }
+            }
+        }
+    }
+    player::PaletteImage image() const {
+        player::PaletteImage image;
+        image.width = image.height = size_;
+        image.palette = {player::Color(0xffffff), player::Color(layout::purple)};
+        image.pixels.assign(pixels_.begin(), pixels_.end());
+        return image;
+    }
+
+  private:
+    int size_;
+    std::vector<std::uint8_t> pixels_;
+};
+
+player::PaletteImage pixelIcon(const PixelBoard& b) {
+    Canvas c(b.size);
+    c.fill(b.left, b.indicatorTop, b.right, b.indicatorBottom);
+    c.number(iconTotal, b.left, b.indicatorTop, b.right, b.indicatorBottom, b.figures);
+    const int keysTop = b.indicatorBottom + 1 + b.gapY;
+    for (int r = 0; r < 3; ++r) {
+        for (int col = 0; col < 3; ++col) {
+            const int x = b.left + col * (b.keyWidth + b.gapX);
+            const int y = keysTop + r * (b.keyHeight + b.gapY);
+            c.fill(x, y, x + b.keyWidth - 1, y + b.keyHeight - 1);
+            c.number(iconKeys[static_cast<unsigned>(r)][static_cast<unsigned>(col)], x, y,
+                     x + b.keyWidth - 1, y + b.keyHeight - 1, b.figures);
+        }
+    }
+    return c.image();
 }
 
-// A stroked rectangle whose line covers whole pixels just inside `box`.
-player::Shape box(Rect r, double line, double corner) {
-    const double h = line / 2;
-    const Rect in{r.left + h, r.top + h, r.right - h, r.bottom - h};
+// --- larger sizes: outlines and the typeface, laid out on a 48-unit board ---
+
+// The line stays inside the box, so that boxes a gap apart stay apart.
+player::Shape roundedBox(Rect box, double line, double corner) {
+    const Rect r{box.left + line / 2, box.top + line / 2, box.right - line / 2,
+                 box.bottom - line / 2};
     player::Shape s;
-    if (corner <= 0) {
-        s.path.rect(in);
-    } else {
-        s.path.moveTo({in.left + corner, in.top})
-            .lineTo({in.right - corner, in.top})
-            .quadTo({in.right, in.top}, {in.right, in.top + corner})
-            .lineTo({in.right, in.bottom - corner})
-            .quadTo({in.right, in.bottom}, {in.right - corner, in.bottom})
-            .lineTo({in.left + corner, in.bottom})
-            .quadTo({in.left, in.bottom}, {in.left, in.bottom - corner})
-            .lineTo({in.left, in.top + corner})
-            .quadTo({in.left, in.top}, {in.left + corner, in.top})
-            .close();
-    }
+    s.path.moveTo({r.left + corner, r.top})
+        .lineTo({r.right - corner, r.top})
+        .quadTo({r.right, r.top}, {r.right, r.top + corner})
+        .lineTo({r.right, r.bottom - corner})
+        .quadTo({r.right, r.bottom}, {r.right - corner, r.bottom})
+        .lineTo({r.left + corner, r.bottom})
+        .quadTo({r.left, r.bottom}, {r.left, r.bottom - corner})
+        .lineTo({r.left, r.top + corner})
+        .quadTo({r.left, r.top}, {r.left + corner, r.top})
+        .close();
     s.stroke = player::Stroke{layout::purple, line};
     return s;
 }
 
-player::Shape filled(Rect r) {
-    player::Shape s;
-    s.path.rect(r);
-    s.fill = player::Color(layout::purple);
-    return s;
+// As large as the box holds with a little paper above and below.
+player::StaticText figures(int value, Rect box, double line, double u) {
+    const double size = std::min(10 * u, (box.height() - 2 * line - std::max(2.0, u)) / 0.69);
+    player::StaticText t;
+    t.text = std::to_string(value);
+    t.size = size;
+    t.color = layout::purple;
+    t.align = player::Align::Center;
+    // Our typeface's figures stand about 0.69 em tall: centre them in the box.
+    t.baseline = {(box.left + box.right) / 2, (box.top + box.bottom) / 2 + 0.69 * size / 2};
+    return t;
 }
 
-// A digit, or a mark where the icon is too small for one, centred in a box.
-void addNumber(player::Clip& icon, const std::string& digits, Rect inside, double line,
-               bool legible) {
-    const Point centre{(inside.left + inside.right) / 2, (inside.top + inside.bottom) / 2};
-    if (legible) {
-        player::StaticText t;
-        t.text = digits;
-        t.size = std::round((inside.height() - 2 * line) * 1.05);
-        t.color = layout::purple;
-        t.align = player::Align::Center;
-        // Our typeface's figures stand about 0.69 em tall.
-        t.baseline = {centre.x, std::round(centre.y + 0.69 * t.size / 2)};
-        icon.addStaticText(t);
-        return;
-    }
-    // One pixel-wide bar per digit, one pixel apart.
-    const double count = static_cast<double>(digits.size());
-    const double width = 2 * count - 1;
-    const double left = std::floor(centre.x - width / 2);
-    const double top = std::floor(centre.y) - 0;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        const double x = left + 2 * static_cast<double>(i);
-        icon.addShape(filled({x, top - 0, x + 1, top + 1}));
+// Edges on whole pixels and even line widths keep every line crisp.
+Rect onPixels(Rect r) {
+    return {std::round(r.left), std::round(r.top), std::round(r.right), std::round(r.bottom)};
+}
+
+void addOutlinedBoard(player::Clip& icon, int size) {
+    const double u = size / 48.0;
+    // Hairlines while the keys are small, then even widths on whole pixels.
+    const double line = u < 1.5 ? 1 : 2 * std::round(0.6 * u);
+    const double corner = 2 * u;
+    const Rect indicator = onPixels({2 * u, 2 * u, 46 * u, 13 * u});
+    icon.addShape(roundedBox(indicator, line, corner));
+    icon.addStaticText(figures(iconTotal, indicator, line, u));
+    const double gap = 2 * u;
+    const double keysTop = 16 * u;
+    const double keyWidth = (44 * u - 2 * gap) / 3;
+    const double keyHeight = (46 * u - keysTop - 2 * gap) / 3;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            const double left = 2 * u + c * (keyWidth + gap);
+            const double top = keysTop + r * (keyHeight + gap);
+            const Rect key = onPixels({left, top, left + keyWidth, top + keyHeight});
+            icon.addShape(roundedBox(key, line, corner));
+            icon.addStaticText(figures(iconKeys[static_cast<unsigned>(r)][static_cast<unsigned>(c)],
+                                       key, line, u));
+        }
     }
 }
 
@@ -107,28 +196,18 @@ void addNumber(player::Clip& icon, const std::string& digits, Rect inside, doubl
 
 std::unique_ptr<player::Clip> mainIcon(int size) {
     auto icon = std::make_unique<player::Clip>("MAINICON");
-    const IconGrid g = gridFor(size);
-    const bool legible = size >= smallestWithDigits;
-    const double corner = size >= 48 ? std::round(size / 24.0) : 0;
-
+    if (size < smallestOutlined) {
+        const PixelBoard& board = size < 32 ? board16 : board32;
+        icon->addBitmap(player::Bitmap{
+            std::make_shared<const player::PaletteImage>(pixelIcon(board)),
+            {std::floor((size - board.size) / 2.0), std::floor((size - board.size) / 2.0)}});
+        return icon;
+    }
     player::Shape paper;
     paper.path.rect({0, 0, static_cast<double>(size), static_cast<double>(size)});
     paper.fill = player::Color(0xffffff);
-    icon->addShape(paper);
-
-    icon->addShape(box(g.indicator, g.line, corner));
-    addNumber(*icon, iconTotal, g.indicator, g.line, legible);
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c) {
-            const double left = g.keyLeft + c * (g.keyWidth + g.gapX);
-            const double top = g.keyTop + r * (g.keyHeight + g.gapY);
-            const Rect key{left, top, left + g.keyWidth, top + g.keyHeight};
-            icon->addShape(box(key, g.line, corner));
-            addNumber(*icon,
-                      std::to_string(iconKeys[static_cast<unsigned>(r)][static_cast<unsigned>(c)]),
-                      key, g.line, legible);
-        }
-    }
+    icon->addShape(std::move(paper));
+    addOutlinedBoard(*icon, size);
     return icon;
 }
 
