@@ -2,6 +2,9 @@
 
 #include <memory>
 
+#include "movie/art/background.h"
+#include "movie/art/hand_drawn.h"
+#include "movie/art/hint_ring.h"
 #include "movie/movie.h"
 #include "movie/stage_layout.h"
 
@@ -10,9 +13,10 @@ namespace mirtok::movie {
 namespace {
 
 using player::Point;
+using player::Rect;
 using player::StaticText;
 
-constexpr int hintFrames = 15;
+constexpr int hintFrames = art::hintRingFrames + 1;
 
 // The rules as the help panel sets them, line by line, with their baselines.
 struct HelpLine {
@@ -32,6 +36,12 @@ constexpr HelpLine helpLines[] = {
     {"player which gets a negative number on the indicator", 293.35},
     {"loses.", 317.35},
 };
+constexpr double helpLeft = 17.8;
+// Each justified line, with the space that ends it, reaches this far.
+constexpr double helpLineAdvance = 423.15;
+
+// Depths inside the help panel, bottom to top.
+enum HelpDepth { backingDepth = 1, backdropDepth, textDepth, okDepth, listenerDepth };
 
 // Banner texts are placed on the stage; the clips sit at their origins.
 StaticText bannerText(const char* text, Point onStage, Point origin, player::Rgb color) {
@@ -64,22 +74,51 @@ void Movie::registerLibrary() {
     player_.registerClip("hint", [] {
         auto c = std::make_unique<Clip>("hint", hintFrames);
         // The ring grows and fades over frames 1 to 14, then takes itself away.
+        for (int frame = 1; frame <= art::hintRingFrames; ++frame) {
+            c->addShape(art::hintRing(frame), 0, player::FrameSpan::only(frame));
+        }
         c->timeline().setFrameScript(hintFrames, [clip = c.get()] { clip->removeMovieClip(); });
         return c;
     });
     player_.registerClip("help", [this] {
         auto c = std::make_unique<Clip>("help");
         const Point o = layout::helpOrigin;
-        c->addStaticText(
-            StaticText{"MIRTOK Calculator", {59.8 - o.x, 26.35 - o.y}, 16, layout::purple});
-        for (const HelpLine& line : helpLines) {
-            c->addStaticText(
-                StaticText{line.text, {17.8 - o.x, line.baseline - o.y}, 16, layout::purple});
+        const Point toHelp{-o.x, -o.y};
+        // An opaque sheet over the whole stage, with the stage's own backdrop drawn on it.
+        player::Shape backing;
+        backing.path.rect(Rect{0, 0, layout::stageWidth, layout::stageHeight}.moved(toHelp));
+        backing.fill = player::Color(0xffffff);
+        c->addShape(std::move(backing), backingDepth);
+        auto backdrop = std::make_unique<Clip>("backdrop");
+        backdrop->setPosition(toHelp);
+        art::addBackgroundArt(*backdrop);
+        c->place(backdropDepth, std::move(backdrop));
+
+        c->addStaticText(StaticText{"MIRTOK Calculator   \u00a9 MIRTOK, free to play and share",
+                                    {59.8 - o.x, 26.35 - o.y},
+                                    16,
+                                    layout::purple},
+                         textDepth);
+        for (std::size_t i = 0; i < std::size(helpLines); ++i) {
+            StaticText line{helpLines[i].text,
+                            {helpLeft - o.x, helpLines[i].baseline - o.y},
+                            16,
+                            layout::purple};
+            // The last line of the paragraph stays flush left.
+            line.justifiedAdvance = i + 1 < std::size(helpLines) ? helpLineAdvance : 0;
+            c->addStaticText(std::move(line), textDepth);
         }
-        c->addStaticText(StaticText{"OK", {402.2 - o.x, 344.45 - o.y}, 18, layout::purple});
-        c->addButton(
-            player::Button{player::RoundedRect{layout::helpOkHitArea.moved({-o.x, -o.y}), 3},
-                           [this] { toggleHelp(); }});
+
+        art::PenStyle pen;
+        pen.width = 2;
+        pen.cornerRadius = 5;
+        c->addShape(art::handDrawnOutline(Rect{385, 319.5, 445, 354.5}.moved(toHelp), pen,
+                                          art::penSeed("help.ok")),
+                    okDepth);
+        c->addStaticText(StaticText{"OK", {402.2 - o.x, 344.45 - o.y}, 18, layout::purple},
+                         okDepth);
+        c->addButton(player::Button{player::RoundedRect{layout::helpOkHitArea.moved(toHelp), 3},
+                                    [this] { toggleHelp(); }});
         // Enter closes the help as the key goes down, Escape as it comes up.
         auto keys = std::make_unique<Clip>("keylistener");
         keys->onKeyDown = [this](int code) {
@@ -92,7 +131,7 @@ void Movie::registerLibrary() {
                 toggleHelp();
             }
         };
-        c->place(1, std::move(keys));
+        c->place(listenerDepth, std::move(keys));
         return c;
     });
 }

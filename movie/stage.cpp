@@ -3,6 +3,9 @@
 
 #include <memory>
 
+#include "movie/art/background.h"
+#include "movie/art/button_face.h"
+#include "movie/art/hand_drawn.h"
 #include "movie/movie.h"
 #include "movie/stage_layout.h"
 
@@ -45,16 +48,31 @@ TextField field(std::string variable, Rect onStage, Point owner, double size, pl
     return TextField{std::move(variable), onStage.moved({-owner.x, -owner.y}), size, color, align};
 }
 
+Rect around(Point centre, double width, double height) {
+    return {centre.x - width / 2, centre.y - height / 2, centre.x + width / 2,
+            centre.y + height / 2};
+}
+
+art::PenStyle pen(double width, double cornerRadius) {
+    art::PenStyle style;
+    style.width = width;
+    style.cornerRadius = cornerRadius;
+    return style;
+}
+
 }  // namespace
 
 void Movie::placeStage() {
     Clip& root = player_.root();
-    root.place(backgroundDepth, makeClip("background", {0, 0}));
+    art::addBackgroundArt(root.place(backgroundDepth, makeClip("background", {0, 0})));
 
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c) {
             const Point centre = layout::keyCentre(r, c);
-            auto k = makeClip("bt" + std::to_string(r) + std::to_string(c), centre);
+            const std::string name = "bt" + std::to_string(r) + std::to_string(c);
+            auto k = makeClip(name, centre);
+            k->addShape(art::handDrawnOutline(around({0, 0}, layout::keySize, layout::keySize),
+                                              pen(2, 5), art::penSeed(name)));
             const Rect digitRect{-20, -24.8, 19, 23.8};
             k->addTextField({"digit", digitRect, 32, layout::purple, Align::Center});
             k->addTextField({"digit1", digitRect, 32, layout::pink, Align::Center});
@@ -72,6 +90,9 @@ void Movie::placeStage() {
     }
 
     auto indicator = makeClip("indicator", layout::indicatorOrigin);
+    indicator->addShape(art::handDrawnOutline(
+        Rect{32, 18, 222, 88}.moved({-layout::indicatorOrigin.x, -layout::indicatorOrigin.y}),
+        pen(2, 5), art::penSeed("indicator")));
     indicator->addTextField(field("ind", {49, 22.75, 202.95, 82.5}, layout::indicatorOrigin, 40,
                                   layout::purple, Align::Center));
     indicator_ = &root.place(indicatorDepth, std::move(indicator));
@@ -87,6 +108,15 @@ void Movie::placeStage() {
 
     auto snd = makeClip("snd", layout::soundToggleOrigin, 2);
     snd->timeline().setFrameScript(1, [clip = snd.get()] { clip->timeline().stop(); });
+    const Point toSnd{-layout::soundToggleOrigin.x, -layout::soundToggleOrigin.y};
+    snd->addShape(art::handDrawnOutline(Rect{384.75, 346.55, 454.75, 366.55}.moved(toSnd),
+                                        pen(1, 4), art::penSeed("snd")));
+    // The label tells the state: frame 1 off, frame 2 on.
+    const Point labelAt{389.25 + toSnd.x, 360.95 + toSnd.y};
+    snd->addStaticText(StaticText{"Sound off", labelAt, 13, layout::purple}, 0,
+                       player::FrameSpan::only(1));
+    snd->addStaticText(StaticText{"Sound on", labelAt, 13, layout::purple}, 0,
+                       player::FrameSpan::only(2));
     snd->addButton(
         Button{RoundedRect{layout::soundToggleHitArea.moved(
                                {-layout::soundToggleOrigin.x, -layout::soundToggleOrigin.y}),
@@ -110,6 +140,11 @@ void Movie::placeStage() {
                       b.faceCentre.y - layout::buttonsOrigin.y};
         const double w = layout::panelButtonWidth / 2;
         const double h = layout::panelButtonHeight / 2;
+        for (player::Shape& face :
+             art::buttonFace(around(c, layout::panelButtonWidth, layout::panelButtonHeight),
+                             art::penSeed(b.label))) {
+            buttons->addShape(std::move(face));
+        }
         buttons->addButton(
             Button{RoundedRect{{c.x - w, c.y - h, c.x + w, c.y + h}, 4.4}, actions[i]});
         buttons->addStaticText(StaticText{std::string(b.label),
