@@ -14,15 +14,15 @@ using player::Point;
 
 constexpr double gridPitch = 30;
 
-// The maker's name and address, rising across the stage from the bottom-left corner.
+// The maker's name, rising across the stage from the bottom-left corner.
 player::StaticText watermark() {
-    constexpr double size = 84;  // capitals of about 58 px in our typeface
+    constexpr double size = 70;  // capitals of about 48 px: the name spans the stage at that
     constexpr double rise = 38;
     constexpr Point capsCentre{222, 190};
     constexpr double halfCapHeight = 0.69 * size / 2;
     const double angle = rise * std::numbers::pi / 180;
     player::StaticText text;
-    text.text = "MIRTOK.ORG";
+    text.text = "MIRTOK GAMES";
     text.size = size;
     text.color = layout::gridBlue;
     text.align = player::Align::Center;

@@ -73,7 +73,7 @@ TEST_F(Stage, ElementsLieInTheirDepthOrder) {
 TEST_F(Stage, BackgroundIsLetteringThenSquaredPaperThenTheTwoPictures) {
     const player::Clip& background = *root().child("background");
     EXPECT_EQ(drawn(background),
-              (std::vector<std::string>{"\"MIRTOK.ORG\"", "shape", "bitmap", "bitmap"}));
+              (std::vector<std::string>{"\"MIRTOK GAMES\"", "shape", "bitmap", "bitmap"}));
     const player::StaticText& lettering = *itemsOf<player::StaticText>(background).front();
     EXPECT_EQ(lettering.color, player::Color(0xd5f2ff));
     EXPECT_NEAR(lettering.rotationDegrees, 38, 2);
