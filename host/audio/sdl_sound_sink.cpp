@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <new>
 #include <span>
+#include <system_error>
 
 namespace mirtok::host::audio {
 namespace {
@@ -124,7 +126,14 @@ bool SdlSoundSink::openDevice(std::string& why) {
     if (watch_.joinable()) {
         watch_.join();
     }
-    watch_ = std::thread([this] { watchForSilence(); });
+    try {
+        watch_ = std::thread([this] { watchForSilence(); });
+    } catch (const std::system_error& e) {
+        // Without its watch the device would never close again.
+        closeDevice();
+        why = e.what();
+        return false;
+    }
     return true;
 }
 
@@ -141,20 +150,30 @@ void SdlSoundSink::start(std::string_view, std::shared_ptr<const player::PcmSoun
         return;
     }
     const std::lock_guard lock(mutex_);
-    if (device_ == 0) {
-        std::string why;
-        if (!openDevice(why)) {
-            if (!reportedFailure_) {
-                std::fprintf(stderr, "mirtok: sound lost: %s\n", why.c_str());
-                reportedFailure_ = true;
-            }
-            return;
+    // A sound that cannot be played is let go: the game goes on without it.
+    std::string why;
+    std::shared_ptr<const Samples> prepared;
+    try {
+        if (device_ != 0 || openDevice(why)) {
+            prepared = bank_->prepare(sound);
         }
+    } catch (const std::bad_alloc& e) {
+        why = e.what();
     }
-    std::shared_ptr<const Samples> prepared = bank_->prepare(sound);
+    if (!prepared) {
+        if (!reportedFailure_) {
+            std::fprintf(stderr, "mirtok: sound lost: %s\n", why.c_str());
+            reportedFailure_ = true;
+        }
+        return;
+    }
     SDL_LockAudioDevice(device_);
-    mixer_.start(std::move(prepared));
-    audible_ = true;
+    try {
+        mixer_.start(std::move(prepared));
+    } catch (const std::bad_alloc&) {
+        // One voice too many for the memory left: this sound is not heard.
+    }
+    audible_ = !mixer_.silent();
     lastAudibleNs_ = nowNs();
     SDL_UnlockAudioDevice(device_);
 }

@@ -1,6 +1,7 @@
 #include "host/audio/sound_bank.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -29,51 +30,65 @@ double kernel(double d, double cutoff) {
 
 }  // namespace
 
-Samples resample(const player::PcmSound& sound, int rate) {
-    const std::vector<std::int16_t>& in = sound.samples;
-    if (sound.sampleRate == rate || in.empty() || rate <= 0 || sound.sampleRate <= 0) {
-        return in;
+Resampler::Resampler(int from, int to) : from_(from), to_(to) {
+    if (from <= 0 || to <= 0 || from == to) {
+        return;
     }
-    // Output sample j lies at input position j * step / phases: whole samples and a phase.
-    const std::int64_t g = std::gcd<std::int64_t>(sound.sampleRate, rate);
-    const std::int64_t step = sound.sampleRate / g;
-    const std::int64_t ratePhases = rate / g;
-    const std::int64_t phases = std::min(ratePhases, maxPhases);
+    // Output sample j lies at input position j * step / ratePhases: a whole sample and a
+    // phase between it and the next.
+    const std::int64_t g = std::gcd<std::int64_t>(from, to);
+    step_ = from / g;
+    ratePhases_ = to / g;
+    phases_ = std::min(ratePhases_, maxPhases);
     // Below the lower of the two Nyquist frequencies, with room for the filter's slope.
-    const double cutoff = 0.92 * std::min(1.0, static_cast<double>(rate) / sound.sampleRate);
-
-    std::vector<float> table(static_cast<std::size_t>(phases * 2 * halfTaps));
-    for (std::int64_t p = 0; p < phases; ++p) {
-        const double frac = static_cast<double>(p) / static_cast<double>(phases);
+    const double cutoff = 0.92 * std::min(1.0, static_cast<double>(to) / from);
+    table_.resize(static_cast<std::size_t>(phases_ * 2 * halfTaps));
+    for (std::int64_t p = 0; p < phases_; ++p) {
+        const double frac = static_cast<double>(p) / static_cast<double>(phases_);
         for (int k = 0; k < 2 * halfTaps; ++k) {
-            table[static_cast<std::size_t>(p * 2 * halfTaps + k)] =
+            table_[static_cast<std::size_t>(p * 2 * halfTaps + k)] =
                 static_cast<float>(kernel(frac - (k - halfTaps + 1), cutoff));
         }
     }
+}
 
+Samples Resampler::operator()(const Samples& in) const {
+    if (table_.empty() || in.empty()) {
+        return in;
+    }
+    // Silence around the sound, so that no tap needs a bounds check.
     const auto n = static_cast<std::int64_t>(in.size());
-    const std::int64_t outCount = (n * rate + sound.sampleRate / 2) / sound.sampleRate;
+    std::vector<float> padded(static_cast<std::size_t>(n + 2 * halfTaps + 1));
+    std::copy(in.begin(), in.end(), padded.begin() + halfTaps);
+
+    const std::int64_t outCount = (n * to_ + from_ / 2) / from_;
     Samples out(static_cast<std::size_t>(outCount));
     for (std::int64_t j = 0; j < outCount; ++j) {
-        const std::int64_t at = j * step;
-        std::int64_t whole = at / ratePhases;
-        std::int64_t phase = (at % ratePhases * phases + ratePhases / 2) / ratePhases;
-        if (phase == phases) {
+        const std::int64_t at = j * step_;
+        std::int64_t whole = at / ratePhases_;
+        std::int64_t phase = (at % ratePhases_ * phases_ + ratePhases_ / 2) / ratePhases_;
+        if (phase == phases_) {
             phase = 0;
             ++whole;
         }
-        const float* taps = &table[static_cast<std::size_t>(phase * 2 * halfTaps)];
-        double v = 0;
-        for (int k = 0; k < 2 * halfTaps; ++k) {
-            const std::int64_t i = whole + k - halfTaps + 1;
-            if (i >= 0 && i < n) {
-                v += taps[k] * in[static_cast<std::size_t>(i)];
+        const float* taps = &table_[static_cast<std::size_t>(phase * 2 * halfTaps)];
+        const float* x = &padded[static_cast<std::size_t>(whole + 1)];
+        // Four sums side by side, each not waiting on the last.
+        std::array<float, 4> sum{};
+        for (int k = 0; k < 2 * halfTaps; k += 4) {
+            for (int m = 0; m < 4; ++m) {
+                sum[static_cast<std::size_t>(m)] += taps[k + m] * x[k + m];
             }
         }
+        const double v = (sum[0] + sum[1]) + (sum[2] + sum[3]);
         out[static_cast<std::size_t>(j)] =
             static_cast<std::int16_t>(std::clamp(std::lround(v), -32768L, 32767L));
     }
     return out;
+}
+
+Samples resample(const player::PcmSound& sound, int rate) {
+    return Resampler(sound.sampleRate, rate)(sound.samples);
 }
 
 std::shared_ptr<const Samples> SoundBank::prepare(
@@ -86,7 +101,13 @@ std::shared_ptr<const Samples> SoundBank::prepare(
     if (it != entries_.end()) {
         return it->prepared;
     }
-    auto prepared = std::make_shared<const Samples>(resample(*sound, outputRate_));
+    auto resampler = std::find_if(resamplers_.begin(), resamplers_.end(), [&](const Resampler& r) {
+        return r.from() == sound->sampleRate;
+    });
+    if (resampler == resamplers_.end()) {
+        resampler = resamplers_.emplace(resamplers_.end(), sound->sampleRate, outputRate_);
+    }
+    auto prepared = std::make_shared<const Samples>((*resampler)(sound->samples));
     entries_.push_back(Entry{sound, prepared});
     return prepared;
 }

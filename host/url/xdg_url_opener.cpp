@@ -59,6 +59,11 @@ void onChildExit(int signal, siginfo_t* info, void* context) {
 void installReaper() {
     static std::once_flag once;
     std::call_once(once, [] {
+        // A program started with SIGCHLD ignored has its children reaped by the kernel.
+        sigaction(SIGCHLD, nullptr, &previousAction);
+        if (!(previousAction.sa_flags & SA_SIGINFO) && previousAction.sa_handler == SIG_IGN) {
+            return;
+        }
         struct sigaction action {};
         action.sa_sigaction = &onChildExit;
         sigemptyset(&action.sa_mask);
