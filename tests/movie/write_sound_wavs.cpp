@@ -1,5 +1,5 @@
-// Writes the synthesized sounds as WAV files, to listen to and to look at (sox NAME.wav -n stat;
-// sox NAME.wav -n spectrogram).
+// Writes the synthesized sounds as WAV files, as composed and as the audio output resamples
+// them, to listen to and to look at (sox NAME.wav -n stat; sox NAME.wav -n spectrogram).
 
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/audio/sound_bank.h"
 #include "movie/sounds.h"
 
 namespace {
@@ -49,6 +50,10 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir);
     for (const mirtok::movie::LibrarySound& s : mirtok::movie::composeSounds()) {
         writeWav(dir / (s.exportName + ".wav"), s.sound->sampleRate, s.sound->samples);
+        for (const int rate : {44100, 48000}) {
+            writeWav(dir / (s.exportName + "-" + std::to_string(rate) + ".wav"), rate,
+                     mirtok::host::audio::resample(*s.sound, rate));
+        }
     }
     return 0;
 }
