@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "movie/movie.h"
+#include "movie/sounds.h"
 #include "movie/stage_layout.h"
 
 namespace mirtok::movie {
@@ -21,6 +22,7 @@ std::string Movie::gamesPage() {
 
 Movie::Movie(player::Player& player) : player_(player) {
     registerLibrary();
+    registerSounds(player_);
     placeStage();
     player_.root().timeline().setFrameScript(2, [this] { startUp(); });
 }

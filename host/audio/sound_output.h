@@ -1,0 +1,24 @@
+#pragma once
+// The game's audio output: SDL's audio device under a mixer of our own, or silence when the
+// machine has no device to play on.
+
+#include <chrono>
+#include <memory>
+
+#include "player/sound.h"
+
+namespace mirtok::host::audio {
+
+struct SoundOutputOptions {
+    // The device closes after this much silence and opens again with the next sound: SDL's
+    // audio thread goes on waking while a device is merely paused.
+    std::chrono::milliseconds closeAfterSilence{1500};
+    // Frames per device buffer: about 5 ms at 48 kHz, so a press is heard at once.
+    int bufferFrames = 256;
+};
+
+// Never throws. Without an audio device, with an unknown audio driver, or when SDL's audio
+// fails to start, says so in one line on stderr and returns a silent sink.
+std::unique_ptr<player::SoundSink> openSoundOutput(const SoundOutputOptions& options = {});
+
+}  // namespace mirtok::host::audio
