@@ -198,6 +198,7 @@ Clip* Player::attachMovie(std::string_view exportName, std::string_view instance
 }
 
 void Player::registerSound(std::string exportName, std::shared_ptr<const PcmSound> sound) {
+    services_.sound.prepare(exportName, sound);
     sounds_[std::move(exportName)] = std::move(sound);
 }
 

@@ -21,6 +21,10 @@ class SoundSink {
     virtual ~SoundSink() = default;
     // `sound` is null for an export name the library does not hold: nothing is heard.
     virtual void start(std::string_view exportName, std::shared_ptr<const PcmSound> sound) = 0;
+    // The library hands a sound over before it is first started, so that a sink can ready it
+    // then (convert it to its device's rate, say) rather than at the first press.
+    virtual void prepare(std::string_view /*exportName*/,
+                         const std::shared_ptr<const PcmSound>& /*sound*/) {}
     // Whether anything is still audible.
     virtual bool sounding() const { return false; }
 };

@@ -8,10 +8,10 @@
 
 #include "host/app/startup.h"
 #include "host/app/tfm_main.h"
+#include "host/audio/sound_output.h"
+#include "host/url/xdg_url_opener.h"
 #include "mirtok_version.h"
 #include "player/local_store.h"
-#include "player/sound.h"
-#include "player/url_opener.h"
 
 namespace {
 
@@ -50,18 +50,13 @@ std::unique_ptr<player::LocalStore> openSettingsStore() {
     return std::make_unique<player::MemoryStore>();  // nowhere to keep them: this run only
 }
 
-// Until a browser opener is wired in, More Games does nothing.
-class NoBrowser final : public player::UrlOpener {
-  public:
-    void open(std::string_view) override {}
-};
-
 int runGame() {
+    // Declared in start-up order, so that each goes before what it stands on: the video last.
     host::VideoSession video;
     const std::unique_ptr<player::LocalStore> store = openSettingsStore();
-    player::SilentSink sound;
-    NoBrowser urls;
-    host::TfmMain fmMain({sound, urls, *store}, host::desktopScale(std::getenv("GDK_SCALE")));
+    const std::unique_ptr<player::SoundSink> sound = host::audio::openSoundOutput();
+    host::XdgUrlOpener urls;
+    host::TfmMain fmMain({*sound, urls, *store}, host::desktopScale(std::getenv("GDK_SCALE")));
     fmMain.run();
     return 0;
 }

@@ -2,27 +2,16 @@
 
 #include <cairo.h>
 
+#include "movie/art/icon.h"
 #include "render/renderer.h"
 
 namespace mirtok::host {
 
 void setWindowIcon(SDL_Window* window) {
+    // SDL hands the desktop one picture; the largest of the icon's sizes scales down best.
     constexpr int size = 48;
-    // A stand-in board until the icon art is drawn: violet keys on white.
-    render::Image image(size, size);
-    cairo_t* cr = cairo_create(image.surface());
-    cairo_set_source_rgb(cr, 0.6, 0, 0.8);
-    cairo_set_line_width(cr, 2);
-    cairo_rectangle(cr, 4, 3, 40, 10);
-    cairo_stroke(cr);
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c) {
-            cairo_rectangle(cr, 5 + 14 * c, 17 + 10 * r, 10, 8);
-            cairo_stroke(cr);
-        }
-    }
-    cairo_destroy(cr);
-    cairo_surface_flush(image.surface());
+    render::Renderer renderer;
+    const render::Image image = renderer.render(*movie::art::mainIcon(size), size, size);
     cairo_surface_t* s = image.surface();
     SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
         cairo_image_surface_get_data(s), size, size, 32, cairo_image_surface_get_stride(s),

@@ -145,6 +145,18 @@ void SdlSoundSink::closeDevice() {
     audible_ = false;
 }
 
+void SdlSoundSink::prepare(std::string_view, const std::shared_ptr<const player::PcmSound>& sound) {
+    const std::lock_guard lock(mutex_);
+    if (!bank_ || !sound || sound->samples.empty()) {
+        return;
+    }
+    try {
+        bank_->prepare(sound);
+    } catch (const std::bad_alloc&) {
+        // Left for its first start to try again.
+    }
+}
+
 void SdlSoundSink::start(std::string_view, std::shared_ptr<const player::PcmSound> sound) {
     if (!sound || sound->samples.empty()) {
         return;
@@ -162,7 +174,7 @@ void SdlSoundSink::start(std::string_view, std::shared_ptr<const player::PcmSoun
     }
     if (!prepared) {
         if (!reportedFailure_) {
-            std::fprintf(stderr, "mirtok: sound lost: %s\n", why.c_str());
+            std::fprintf(stderr, "mirtok-calculator: sound lost: %s\n", why.c_str());
             reportedFailure_ = true;
         }
         return;
@@ -236,7 +248,7 @@ std::unique_ptr<player::SoundSink> openSoundOutput(const SoundOutputOptions& opt
     } catch (const std::exception& e) {
         why = e.what();
     }
-    std::fprintf(stderr, "mirtok: playing without sound: %s\n", why.c_str());
+    std::fprintf(stderr, "mirtok-calculator: playing without sound: %s\n", why.c_str());
     return std::make_unique<player::SilentSink>();
 }
 

@@ -29,6 +29,9 @@ class SdlSoundSink final : public player::SoundSink {
     SdlSoundSink& operator=(const SdlSoundSink&) = delete;
 
     void start(std::string_view exportName, std::shared_ptr<const player::PcmSound> sound) override;
+    // Resamples the sound to the device's rate now, at start-up, not at its first start.
+    void prepare(std::string_view exportName,
+                 const std::shared_ptr<const player::PcmSound>& sound) override;
     bool sounding() const override { return audible_.load(); }
 
     // What the device was opened with, and whether it is open now.

@@ -192,13 +192,18 @@ TEST_F(PlayerTest, ContentShowsOnItsFramesOnly) {
 TEST_F(PlayerTest, SoundsAreStartedByExportNameWithTheirSamples) {
     struct Capture final : SoundSink {
         std::vector<std::pair<std::string, std::shared_ptr<const PcmSound>>> got;
+        std::vector<std::string> prepared;
         void start(std::string_view name, std::shared_ptr<const PcmSound> pcm) override {
             got.emplace_back(std::string(name), std::move(pcm));
+        }
+        void prepare(std::string_view name, const std::shared_ptr<const PcmSound>&) override {
+            prepared.emplace_back(name);
         }
     } sink;
     Player p{{clock, random, sink, store, urls}, 1};
     auto beep = std::make_shared<const PcmSound>(PcmSound{11025, {1, 2, 3}});
     p.registerSound("beep", beep);
+    EXPECT_EQ(sink.prepared, std::vector<std::string>{"beep"}) << "readied before its first start";
     p.startSound("BEEP");
     p.startSound("unknown");
     ASSERT_EQ(sink.got.size(), 2u);
