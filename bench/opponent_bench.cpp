@@ -1,41 +1,66 @@
-// The costliest requests the game can send. Run: build/default/bench/opponent_bench
+// The costliest requests the game can send, each answered by the game's search and by the
+// plain walk it is measured against. Run: build/default/bench/opponent_bench
 
 #include <benchmark/benchmark.h>
 
+#include "bench/plain_walk.h"
 #include "opponent/opponent.h"
 
 namespace {
 
 using namespace mirtok;
 
-void runRequest(benchmark::State& state, const MoveRequest& request) {
-    std::uint64_t calls = 0;
-    for (auto _ : state) {
-        resetCallCount();
-        benchmark::DoNotOptimize(chooseMove(request));
-        calls = callCount();
-    }
-    state.counters["calls"] = static_cast<double>(calls);
+// The worst opening when the search runs to the end: 418154 calls at level 9 (sent as 8).
+constexpr MoveRequest worstOpening{{1, 4, 6, 2, 5, 7, 3, 8, 9}, 35, -1, 0, 8};
+// The worst request of a game under way: 161429 calls.
+constexpr MoveRequest worstLine{{1, 8, 4, 3, 5, 6, 2, 9, 7}, 34, 0, 0, 8};
+
+MoveRequest atLevel(MoveRequest request, std::int32_t level) {
+    request.level = level;
+    return request;
+}
+
+// The calls are counted once, outside the timing, by the counting instance of the walk.
+void report(benchmark::State& state, const MoveRequest& request) {
+    resetCallCount();
+    chooseMove<Counting::On>(request);
+    const auto calls = static_cast<double>(callCount());
+    state.counters["calls"] = calls;
     state.counters["ns_per_call"] =
-        benchmark::Counter(static_cast<double>(calls) * static_cast<double>(state.iterations()),
+        benchmark::Counter(calls * static_cast<double>(state.iterations()),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// 418154 calls: the worst opening position when the search runs to the end.
-void BM_WorstOpeningLevel8(benchmark::State& state) {
-    runRequest(state, {{1, 4, 6, 2, 5, 7, 3, 8, 9}, 35, -1, 0, 8});
+void game(benchmark::State& state, const MoveRequest& request) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(chooseMove(request));
+    }
+    report(state, request);
 }
-void BM_WorstOpeningLevel7(benchmark::State& state) {
-    runRequest(state, {{1, 4, 6, 2, 5, 7, 3, 8, 9}, 35, -1, 0, 7});
+
+void plainWalk(benchmark::State& state, const MoveRequest& request) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(plain::chooseMove(request));
+    }
+    report(state, request);
 }
-// 161429 calls: the worst request of a game under way.
-void BM_WorstLineLevel8(benchmark::State& state) {
-    runRequest(state, {{1, 8, 4, 3, 5, 6, 2, 9, 7}, 34, 0, 0, 8});
+
+void counting(benchmark::State& state, const MoveRequest& request) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(chooseMove<Counting::On>(request));
+    }
+    report(state, request);
 }
 
 }  // namespace
 
-BENCHMARK(BM_WorstOpeningLevel8)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WorstOpeningLevel7)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WorstLineLevel8)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(game, WorstOpeningLevel9, worstOpening)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(plainWalk, WorstOpeningLevel9, worstOpening)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(counting, WorstOpeningLevel9, worstOpening)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(game, WorstOpeningLevel8, atLevel(worstOpening, 7))
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(plainWalk, WorstOpeningLevel8, atLevel(worstOpening, 7))
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(game, WorstLineLevel9, worstLine)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(plainWalk, WorstLineLevel9, worstLine)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();
