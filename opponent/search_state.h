@@ -22,9 +22,8 @@ struct SearchState {
     std::uint64_t calls = 0;
     // The grid again, by lines: lines[0][c] is column c, lines[1][r] is row r. Set with it.
     std::array<std::array<Line, 3>, 2> lines{};
-    // A press at ply p that leaves r with p + r <= unboundedReach cannot lead to a call past
-    // the limit; -1 when a key of 0 lets the game go on without end.
-    std::int32_t unboundedReach = -1;
+    // No key of 0: a press at ply p that leaves r can lead to no call past ply p + r.
+    bool everyPressLowersTheTotal = false;
 };
 
 extern SearchState searchState;
