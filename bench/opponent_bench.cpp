@@ -3,6 +3,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <numeric>
+#include <random>
+#include <vector>
+
 #include "bench/plain_walk.h"
 #include "opponent/opponent.h"
 
@@ -52,8 +57,49 @@ void counting(benchmark::State& state, const MoveRequest& request) {
     report(state, request);
 }
 
+// Requests of the levels 6 to 8 on dealt boards, half openings and half line requests: the
+// search's share of bench/batch_race.sh.
+const std::vector<MoveRequest>& dealtRequests() {
+    static const std::vector<MoveRequest> requests = [] {
+        std::mt19937 random(1);
+        std::vector<MoveRequest> made;
+        for (std::int32_t n = 0; n < 600; ++n) {
+            KeyGrid grid;
+            std::iota(grid.begin(), grid.end(), 1);
+            std::shuffle(grid.begin(), grid.end(), random);
+            const std::int32_t level = 5 + n % 3;
+            made.push_back(
+                n % 2 == 0
+                    ? MoveRequest{grid, 30 + static_cast<std::int32_t>(random() % 6), -1, 0, level}
+                    : MoveRequest{grid, 1 + static_cast<std::int32_t>(random() % 34),
+                                  static_cast<std::int32_t>(random() % 2),
+                                  static_cast<std::int32_t>(random() % 3), level});
+        }
+        return made;
+    }();
+    return requests;
+}
+
+template <MoveReply (*choose)(const MoveRequest&)>
+void dealt(benchmark::State& state) {
+    for (auto _ : state) {
+        for (const MoveRequest& r : dealtRequests()) {
+            benchmark::DoNotOptimize(choose(r));
+        }
+    }
+    state.counters["requests"] = static_cast<double>(dealtRequests().size());
+}
+
+MoveReply gameChoice(const MoveRequest& r) {
+    return chooseMove(r);
+}
+
 }  // namespace
 
+BENCHMARK_TEMPLATE(dealt, gameChoice)->Name("game/DealtLevels6To8")->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(dealt, plain::chooseMove)
+    ->Name("plainWalk/DealtLevels6To8")
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(game, WorstOpeningLevel9, worstOpening)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(plainWalk, WorstOpeningLevel9, worstOpening)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(counting, WorstOpeningLevel9, worstOpening)->Unit(benchmark::kMicrosecond);
