@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "opponent/opponent.h"
@@ -159,7 +160,10 @@ SearchResult withinFixedPlies(std::integer_sequence<int, PliesLeft...>, int plie
 template <Counting counting, bool InRow>
 SearchResult valueOfPress(std::int32_t remaining, int line, std::uint8_t ply,
                           Tally<counting>& tally) {
-    const int pliesLeft = searchState.depthLimit - ply;
+    // An 8-bit ply never passes a limit of 255 (it wraps to 0 first): that limit cuts nothing.
+    const int pliesLeft = searchState.depthLimit == std::numeric_limits<std::uint8_t>::max()
+                              ? std::numeric_limits<int>::max()
+                              : searchState.depthLimit - ply;
     if (pliesLeft <= deepestFixedWalk) {
         return withinFixedPlies<counting, InRow>(
             std::make_integer_sequence<int, deepestFixedWalk + 1>{}, pliesLeft, remaining, line,

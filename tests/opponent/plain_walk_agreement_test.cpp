@@ -151,8 +151,8 @@ TEST(AgreementOnOddRequests, SameRepliesAndCalls) {
 // deepest the levels use, including the 8-bit counter's last values.
 TEST(AgreementOfEveryPress, SameValueAndCalls) {
     std::mt19937 random(5);
-    constexpr std::array<std::uint8_t, 18> limits{0, 1,  2,  3,  4,  5,  6,   7,   8,
-                                                  9, 10, 11, 12, 13, 35, 100, 200, 254};
+    constexpr std::array<std::uint8_t, 19> limits{0,  1,  2,  3,  4,  5,   6,   7,   8,  9,
+                                                  10, 11, 12, 13, 35, 100, 200, 254, 255};
     for (int n = 0; n < 400 / share; ++n) {
         KeyGrid grid = dealtBoard(random);
         if (n % 2 == 1) {
