@@ -8,6 +8,7 @@
 #include <limits>
 #include <numeric>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "bench/plain_walk.h"
@@ -59,6 +60,8 @@ struct CountedPlainWalk {
 
 std::uint64_t plainCallsFor(const MoveRequest& request) {
     CountedPlainWalk walk{request.grid, depthLimitFor(request)};
+    // Only AnyKey, InColumn and InRow requests have candidates; of those, InColumn alone is
+    // answered in a row.
     const bool replyInRow = request.lineMode == 0;
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c) {
@@ -73,20 +76,22 @@ std::uint64_t plainCallsFor(const MoveRequest& request) {
     return walk.calls;
 }
 
+std::string describe(const MoveRequest& r) {
+    return ::testing::PrintToString(r.grid) + " total " + std::to_string(r.total) + " mode " +
+           std::to_string(r.lineMode) + " index " + std::to_string(r.lineIndex) + " level " +
+           std::to_string(r.level);
+}
+
 // Replies of both walks on every request, and calls on every `countEvery`-th.
 void expectAgreement(const std::vector<MoveRequest>& requests, std::size_t countEvery) {
     for (std::size_t n = 0; n < requests.size(); ++n) {
         const MoveRequest& r = requests[n];
         const MoveReply expected = plain::chooseMove(r);
-        ASSERT_EQ(chooseMove(r), expected)
-            << ::testing::PrintToString(r.grid) << " total " << r.total << " mode " << r.lineMode
-            << " index " << r.lineIndex << " level " << r.level;
+        ASSERT_EQ(chooseMove(r), expected) << describe(r);
         if (n % countEvery == 0) {
             resetCallCount();
-            ASSERT_EQ(chooseMove<Counting::On>(r), expected);
-            ASSERT_EQ(callCount(), plainCallsFor(r))
-                << ::testing::PrintToString(r.grid) << " total " << r.total << " mode "
-                << r.lineMode << " index " << r.lineIndex << " level " << r.level;
+            ASSERT_EQ(chooseMove<Counting::On>(r), expected) << describe(r);
+            ASSERT_EQ(callCount(), plainCallsFor(r)) << describe(r);
         }
     }
 }
