@@ -109,6 +109,7 @@ std::uint8_t depthLimitFor(const MoveRequest& request) {
     return strongestBoundedLimit;
 }
 
+template <Counting counting>
 MoveReply chooseMove(const MoveRequest& request, const CandidateObserver* observer) {
     prepareSearch(request.grid, depthLimitFor(request));
     const std::int32_t effectiveMode = request.lineMode >= 0 ? request.lineMode : 1;
@@ -123,7 +124,7 @@ MoveReply chooseMove(const MoveRequest& request, const CandidateObserver* observ
                 continue;
             }
             const std::uint8_t value = valueAt(request.grid, key);
-            const SearchResult result = evaluatePress(request.total, r, c, replyInRow);
+            const SearchResult result = evaluatePress<counting>(request.total, r, c, replyInRow);
             if (observer) {
                 (*observer)(r, c, result);
             }
@@ -155,5 +156,8 @@ MoveReply chooseMove(const MoveRequest& request, const CandidateObserver* observ
                              : lineFallback(request.grid, request.lineMode, request.lineIndex);
     return {fallback.row, fallback.column, SearchResult::Loss};
 }
+
+template MoveReply chooseMove<Counting::Off>(const MoveRequest&, const CandidateObserver*);
+template MoveReply chooseMove<Counting::On>(const MoveRequest&, const CandidateObserver*);
 
 }  // namespace mirtok

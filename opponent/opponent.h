@@ -21,7 +21,12 @@ std::uint8_t depthLimitFor(const MoveRequest& request);
 // Told of each candidate as it is evaluated, in scan order (for tools that explain a choice).
 using CandidateObserver = std::function<void(int row, int column, SearchResult result)>;
 
+// The game's search counts nothing; tools and tests that read callCount() ask for the
+// counting instance of the same walk, chooseMove<Counting::On>.
+enum class Counting : bool { Off, On };
+
 // Chooses the computer's key for one request and tells whether it wins by force.
+template <Counting counting = Counting::Off>
 MoveReply chooseMove(const MoveRequest& request, const CandidateObserver* observer = nullptr);
 
 // Position of the smallest of three values; among equal smallest, the later one.
@@ -29,14 +34,15 @@ int indexOfSmallest(std::uint8_t a, std::uint8_t b, std::uint8_t c);
 
 // Evaluates a press of the key at (row, column) for the side making it, on the grid and
 // depth limit set by prepareSearch (or by the last chooseMove).
+template <Counting counting = Counting::Off>
 SearchResult evaluatePress(std::int32_t total, int row, int column, bool replyInRow);
 
 // Direct access to the module's search state, for tests and tools.
 void prepareSearch(const KeyGrid& grid, std::uint8_t limit);
 std::uint8_t depthLimit();
-std::uint8_t depthCounter();
 
-// Number of evaluatePress calls since the last resetCallCount.
+// Calls of evaluatePress that the rules make, nested ones included, as counted by the
+// counting instances since the last resetCallCount (the walk itself makes far fewer).
 std::uint64_t callCount();
 void resetCallCount();
 

@@ -32,6 +32,7 @@ TEST(Search, AllocatesNothing) {
     const long before = allocations.load();
     for (const MoveRequest& r : requests) {
         chooseMove(r);
+        chooseMove<Counting::On>(r);
     }
     EXPECT_EQ(allocations.load() - before, 0);
 }

@@ -34,7 +34,23 @@ class ChooseMove : public ::testing::TestWithParam<ChoiceCase> {};
 TEST_P(ChooseMove, PicksTheKeyAndResult) {
     const ChoiceCase& c = GetParam();
     EXPECT_EQ(chooseMove(c.request), c.reply);
-    EXPECT_EQ(depthCounter(), 0);
+}
+
+// Every request overwrites the search state: the same request gives the same reply and
+// makes the same calls whatever came before it.
+TEST_P(ChooseMove, NothingCarriesOverFromTheRequestBefore) {
+    const ChoiceCase& c = GetParam();
+    resetCallCount();
+    chooseMove<Counting::On>(c.request);
+    const std::uint64_t calls = callCount();
+    for (const MoveRequest& before :
+         {request({1, 4, 6, 2, 5, 7, 3, 8, 9}, 35, anyKey, 0, 8), request({}, 9, inRow, 2, 6),
+          request({5, 5, 5, 5, 5, 5, 5, 5, 5}, -4, inColumn, 7, -3)}) {
+        chooseMove(before);
+        resetCallCount();
+        EXPECT_EQ(chooseMove<Counting::On>(c.request), c.reply);
+        EXPECT_EQ(callCount(), calls);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -128,19 +144,21 @@ TEST(DepthLimit, StrongestLevelSearchesDealtBoardsToTheEnd) {
 
 TEST(CallCounts, CostliestRequestsOfTheStrongestLevel) {
     resetCallCount();
-    EXPECT_EQ(chooseMove(request({1, 4, 6, 2, 5, 7, 3, 8, 9}, 35, anyKey, 0, 8)).result, Win);
+    EXPECT_EQ(
+        chooseMove<Counting::On>(request({1, 4, 6, 2, 5, 7, 3, 8, 9}, 35, anyKey, 0, 8)).result,
+        Win);
     EXPECT_EQ(callCount(), 418154u);
     resetCallCount();
-    chooseMove(request({1, 8, 4, 3, 5, 6, 2, 9, 7}, 34, inColumn, 0, 8));
+    chooseMove<Counting::On>(request({1, 8, 4, 3, 5, 6, 2, 9, 7}, 34, inColumn, 0, 8));
     EXPECT_EQ(callCount(), 161429u);
 }
 
 TEST(CallCounts, NeverExceedTheTernaryBound) {
     resetCallCount();
-    chooseMove(request({}, 100, anyKey, 0, 7));  // keys of 0 never end the game
+    chooseMove<Counting::On>(request({}, 100, anyKey, 0, 7));  // keys of 0 never end the game
     EXPECT_EQ(callCount(), 265716u);
     resetCallCount();
-    chooseMove(request({}, 100, inRow, 1, 7));
+    chooseMove<Counting::On>(request({}, 100, inRow, 1, 7));
     EXPECT_EQ(callCount(), 88572u);
 }
 

@@ -31,9 +31,24 @@ TEST_P(EvaluatePress, GivesResultAndCallCount) {
     const PressCase& c = GetParam();
     prepareSearch(exampleGrid, c.limit);
     resetCallCount();
-    EXPECT_EQ(evaluatePress(c.total, c.row, c.column, c.replyInRow), c.result);
+    EXPECT_EQ(evaluatePress<Counting::On>(c.total, c.row, c.column, c.replyInRow), c.result);
     EXPECT_EQ(callCount(), c.calls);
-    EXPECT_EQ(depthCounter(), 0);
+    EXPECT_EQ(evaluatePress(c.total, c.row, c.column, c.replyInRow), c.result);
+}
+
+TEST_P(EvaluatePress, NothingStaysBehindFromTheSearchBefore) {
+    const PressCase& c = GetParam();
+    // A deep search of keys of 0 at another limit, then a search cut off at once.
+    for (std::uint8_t before : {7, 0}) {
+        prepareSearch(KeyGrid{}, before);
+        evaluatePress<Counting::On>(5, 2, 2, true);
+        evaluatePress(5, 2, 2, false);
+        prepareSearch(exampleGrid, c.limit);
+        resetCallCount();
+        EXPECT_EQ(evaluatePress<Counting::On>(c.total, c.row, c.column, c.replyInRow), c.result);
+        EXPECT_EQ(callCount(), c.calls);
+        EXPECT_EQ(evaluatePress(c.total, c.row, c.column, c.replyInRow), c.result);
+    }
 }
 
 using enum SearchResult;
@@ -75,15 +90,13 @@ TEST(EvaluatePressLimits, KeyOfValueZeroWinsAtTotalZero) {
     prepareSearch(KeyGrid{0, 1, 2, 3, 4, 5, 6, 7, 8}, 3);
     EXPECT_EQ(evaluatePress(0, 0, 0, false), Win);
     EXPECT_EQ(evaluatePress(0, 0, 1, false), Loss);
-    EXPECT_EQ(depthCounter(), 0);
 }
 
 TEST(EvaluatePressLimits, ZeroKeysAreBoundedByTheLimitAlone) {
     prepareSearch(KeyGrid{}, 12);
     resetCallCount();
-    EXPECT_EQ(evaluatePress(5, 0, 0, true), Undecided);
+    EXPECT_EQ(evaluatePress<Counting::On>(5, 0, 0, true), Undecided);
     EXPECT_EQ(callCount(), (1594323u - 1) / 2);  // the full ternary tree of plies 1 to 13
-    EXPECT_EQ(depthCounter(), 0);
 }
 
 }  // namespace

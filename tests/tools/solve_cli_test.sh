@@ -19,8 +19,19 @@ expect "non-ASCII text" "drow=0 dcol=0 dres=1" "$("$solve" 'é,ü')"
 
 batch_in=$'3,7,1,9,4,6,8,2,5,33,-1,,2\n\n7,2,9,4,1,6,3,8,5,9,0,1,0\r\nnot a request\n'
 expect "batch" $'0 2 2\n0 0 1\n2 1 1\n0 0 1' "$(printf '%s' "$batch_in" | "$solve" --batch)"
+expect "batch last line without a line end" "2 1 1" "$(printf '7,2,9,4,1,6,3,8,5,9,0,1,0\r' | "$solve" --batch)"
 long_line=$(head -c 100000 /dev/zero | tr '\0' '9')
 expect "batch of a 100000-byte line" "1" "$(printf '%s\n' "$long_line" | "$solve" --batch | wc -l)"
+
+# A program that waits for each answer before it sends the next request gets it at once.
+coproc SOLVER { "$solve" --batch; }
+printf '%s\n' 7,2,9,4,1,6,3,8,5,9,0,1,0 >&"${SOLVER[1]}"
+read -r -t 10 first_reply <&"${SOLVER[0]}"
+printf '%s\n' 3,7,1,9,4,6,8,2,5,33,-1,,2 >&"${SOLVER[1]}"
+read -r -t 10 second_reply <&"${SOLVER[0]}"
+exec {SOLVER[1]}>&-
+wait "$SOLVER_PID"
+expect "batch answers while its input stays open" "2 1 1|0 2 2" "${first_reply:-}|${second_reply:-}"
 
 explain=$("$solve" --explain 7,2,9,4,1,6,3,8,5,33,-1,,7)
 expect "explain lists nine candidates" "9" "$(grep -c '^  key' <<<"$explain")"

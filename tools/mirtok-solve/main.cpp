@@ -11,6 +11,7 @@
 #include "mirtok_version.h"
 #include "opponent/opponent.h"
 #include "text/utf.h"
+#include "tools/mirtok-solve/batch.h"
 #include "tools/mirtok-solve/solve_bench.h"
 
 namespace {
@@ -87,7 +88,7 @@ int explain(std::string_view argsText) {
                   << resultName(result) << ", " << callCount() - before << " calls\n";
         before = callCount();
     };
-    const MoveReply reply = chooseMove(request, &observer);
+    const MoveReply reply = chooseMove<Counting::On>(request, &observer);
     std::cout << "reply: drow=" << reply.row << " dcol=" << reply.column
               << " dres=" << static_cast<int>(reply.result) << " (" << resultName(reply.result)
               << "), " << callCount() << " calls in all\n";
@@ -95,15 +96,14 @@ int explain(std::string_view argsText) {
 }
 
 int batch() {
-    std::string line;
-    while (std::getline(std::cin, line)) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
+    return tools::answerLines(0, 1, [](std::string_view line, std::string& out) {
         const ReplyRecorder r = answer(line);
-        std::cout << r.drow << ' ' << r.dcol << ' ' << r.dres << std::endl;
-    }
-    return 0;
+        out += r.drow;
+        out += ' ';
+        out += r.dcol;
+        out += ' ';
+        out += r.dres;
+    });
 }
 
 int printReply(std::string_view argsText) {

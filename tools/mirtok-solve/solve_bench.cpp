@@ -59,13 +59,17 @@ void runSolveBench(std::ostream& out) {
     out << std::fixed;
     for (std::int32_t level = 0; level <= 8; ++level) {
         const std::vector<MoveRequest> requests = requestsForLevel(random, level);
+        // Counted on one pass, timed on another: the game's search counts nothing.
         resetCallCount();
+        for (const MoveRequest& r : requests) {
+            chooseMove<Counting::On>(r);
+        }
+        const std::uint64_t calls = callCount();
         const auto start = std::chrono::steady_clock::now();
         for (const MoveRequest& r : requests) {
             chooseMove(r);
         }
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        const std::uint64_t calls = callCount();
         out << "level " << level << ": requests " << requests.size() << ", calls " << calls
             << ", time " << std::setprecision(3) << elapsed.count() * 1e3 << " ms\n";
         totalCalls += calls;
