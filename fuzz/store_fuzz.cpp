@@ -23,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using mirtok::fuzz::require;
 using mirtok::player::FileStore;
+using mirtok::player::MemoryStore;
 using mirtok::player::SharedObject;
 using mirtok::player::StoreData;
 
@@ -67,18 +68,26 @@ std::string_view lastLineKey(std::string_view text) {
     return text.substr(0, text.find('='));
 }
 
-// Sets key to value in a SharedObject over a store that reads as `before` and can be written:
-// a set may refuse, but it must never leave the store unwritable.
+// Sets key to value in a SharedObject over a store that reads as `before` and can be written.
+// A set refuses exactly what would leave the store unwritable, and a refused set changes nothing.
 void checkSet(FileStore& store, const StoreData& before, const std::string& key, double value) {
+    StoreData changed = before;
+    changed.insert_or_assign(key, value);
+    const bool writable = MemoryStore().write(storeName, changed);
+
     SharedObject object(store, std::string(storeName));
-    object.set(key, value);
-    StoreData expected = before;
-    if (object.get(key) &&
-        std::bit_cast<std::uint64_t>(*object.get(key)) == std::bit_cast<std::uint64_t>(value)) {
-        expected[key] = value;
+    const std::optional<double> old = object.get(key);
+    const bool accepted = object.set(key, value);
+    require(accepted == writable, "a set refuses exactly what no write could keep");
+    if (!accepted) {
+        require(object.get(key).has_value() == old.has_value() &&
+                    (!old || std::bit_cast<std::uint64_t>(*object.get(key)) ==
+                                 std::bit_cast<std::uint64_t>(*old)),
+                "a refused set leaves the value as it was");
+        changed = before;
     }
     require(object.flush(), "no set makes the store unwritable");
-    require(sameBits(store.read(storeName), expected), "a flush writes what was set");
+    require(sameBits(store.read(storeName), changed), "a flush writes what was set");
     // Put the store back as it was for the next set.
     require(store.write(storeName, before), "the old contents can be written back");
 }
