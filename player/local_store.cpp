@@ -299,7 +299,13 @@ StoreData FileStore::read(std::string_view storeName) const {
         if (!readSmallFile(directory_ / (std::string(storeName) += fileExtension), text)) {
             return {};
         }
-        return decode(text).value_or(StoreData{});
+        std::optional<StoreData> data = decode(text);
+        // Numbers spelt shorter than their shortest form (".5" for 0.5) can grow a file that fits
+        // the size limit past it once written back, and then every save would fail.
+        if (!data || !encode(*data)) {
+            return {};
+        }
+        return std::move(*data);
     } catch (const std::exception&) {
         return {};
     }

@@ -126,6 +126,9 @@ TEST(FileStore, ReadsEveryBrokenFileAsAnEmptyStore) {
     FileStore store(tmp.path());
     const fs::path file = tmp.path() / "s.store";
     const std::string head = "mirtok-store 1\na=1\n";
+    // ".5" is written back as "0.5", one byte past the limit.
+    std::string overgrowingFile = validFileOfSize(64 * 1024 - 1);
+    overgrowingFile.replace(overgrowingFile.size() - 2, 1, ".5");
 
     writeBytes(file, head + "b=2\n");
     ASSERT_EQ(store.read("s"), (StoreData{{"a", 1}, {"b", 2}}));  // each case breaks this
@@ -156,6 +159,7 @@ TEST(FileStore, ReadsEveryBrokenFileAsAnEmptyStore) {
         {"blank line", head + "\nb=2\n"},
         {"last line cut short", head + "b=2"},
         {"one byte over 64 KiB", validFileOfSize(64 * 1024 + 1)},
+        {"64 KiB that would grow once written", overgrowingFile},
     };
     for (const auto& c : cases) {
         writeBytes(file, c.bytes);
