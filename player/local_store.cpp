@@ -299,7 +299,13 @@ StoreData FileStore::read(std::string_view storeName) const {
         if (!readSmallFile(directory_ / (std::string(storeName) += fileExtension), text)) {
             return {};
         }
-        return decode(text).value_or(StoreData{});
+        std::optional<StoreData> data = decode(text);
+        // Numbers spelt shorter than their shortest form (".5" for 0.5) can grow a file that fits
+        // the size limit past it once written back, and then every save would fail.
+        if (!data || !encode(*data)) {
+            return {};
+        }
+        return std::move(*data);
     } catch (const std::exception&) {
         return {};
     }
@@ -367,16 +373,19 @@ std::optional<double> SharedObject::get(std::string_view key) const {
     return found->second;
 }
 
-void SharedObject::set(std::string_view key, double value) {
+// A value the file cannot hold would not just be lost: every later flush of this store would
+// fail with it, taking the player's other settings along.
+bool SharedObject::set(std::string_view key, double value) {
     try {
-        const auto found = data_.find(key);
-        if (found != data_.end()) {
-            found->second = value;
-        } else {
-            data_.emplace(key, value);
+        StoreData changed = data_;
+        changed.insert_or_assign(std::string(key), value);
+        if (!encode(changed)) {
+            return false;
         }
+        data_.swap(changed);
+        return true;
     } catch (const std::exception&) {
-        // Out of memory: the value is lost, as it would be if the game had stopped here.
+        return false;  // out of memory: the value is lost, as if the game had stopped here
     }
 }
 

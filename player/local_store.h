@@ -56,7 +56,9 @@ class SharedObject {
   public:
     SharedObject(LocalStore& store, std::string name);
     std::optional<double> get(std::string_view key) const;
-    void set(std::string_view key, double value);
+    // False, and the store unchanged, for what no flush could write: a key the file format
+    // cannot hold, a NaN or an infinity, a store grown past the file size limit.
+    bool set(std::string_view key, double value);
     bool flush();
 
   private:

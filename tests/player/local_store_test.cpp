@@ -126,6 +126,9 @@ TEST(FileStore, ReadsEveryBrokenFileAsAnEmptyStore) {
     FileStore store(tmp.path());
     const fs::path file = tmp.path() / "s.store";
     const std::string head = "mirtok-store 1\na=1\n";
+    // ".5" is written back as "0.5", one byte past the limit.
+    std::string overgrowingFile = validFileOfSize(64 * 1024 - 1);
+    overgrowingFile.replace(overgrowingFile.size() - 2, 1, ".5");
 
     writeBytes(file, head + "b=2\n");
     ASSERT_EQ(store.read("s"), (StoreData{{"a", 1}, {"b", 2}}));  // each case breaks this
@@ -156,6 +159,7 @@ TEST(FileStore, ReadsEveryBrokenFileAsAnEmptyStore) {
         {"blank line", head + "\nb=2\n"},
         {"last line cut short", head + "b=2"},
         {"one byte over 64 KiB", validFileOfSize(64 * 1024 + 1)},
+        {"64 KiB that would grow once written", overgrowingFile},
     };
     for (const auto& c : cases) {
         writeBytes(file, c.bytes);
@@ -431,6 +435,67 @@ TEST(SharedObject, AFailedFlushKeepsBothTheStoreAndTheOpenCopy) {
     EXPECT_TRUE(game.flush());
     EXPECT_EQ(store.read("game"), (StoreData{{"wins", 2}}));
     EXPECT_EQ(store.read("other"), StoreData{});
+}
+
+// Each of these, once stored, would make every later flush of the store fail, and with it the
+// saving of the settings that are fine.
+TEST(SharedObject, RefusesWhatNoFlushCouldWriteAndKeepsTheRest) {
+    TemporaryDirectory tmp;
+    FileStore store(tmp.path());
+    const StoreData old = {{"a", 1}, {"b", 2}};
+    ASSERT_TRUE(store.write("game", old));
+    const double inf = std::numeric_limits<double>::infinity();
+
+    const struct {
+        const char* fault;
+        std::string key;
+        double value;
+    } cases[] = {
+        {"empty key", "", 1},
+        {"'=' in key", "c=d", 1},
+        {"newline in key", "c\nd", 1},
+        {"dot in key", "c.d", 1},
+        {"blank in key", "c d", 1},
+        {"NUL in key", std::string("c\0d", 3), 1},
+        {"65-character key", std::string(65, 'k'), 1},
+        {"NaN", "c", std::nan("")},
+        {"infinity", "c", inf},
+        {"minus infinity", "c", -inf},
+        {"NaN over a stored value", "a", std::nan("")},
+        {"infinity over a stored value", "b", inf},
+    };
+    SharedObject game(store, "game");
+    for (const auto& c : cases) {
+        EXPECT_FALSE(game.set(c.key, c.value)) << c.fault;
+    }
+    EXPECT_EQ(game.get("a"), 1.0);
+    EXPECT_EQ(game.get("b"), 2.0);
+    EXPECT_EQ(game.get("c"), std::nullopt);
+
+    // Values at the edges of what the file holds are still taken.
+    EXPECT_TRUE(game.set(std::string(64, 'k'), std::numeric_limits<double>::denorm_min()));
+    EXPECT_TRUE(game.set("a", -0.0));
+    EXPECT_TRUE(game.set("b", std::numeric_limits<double>::max()));
+    ASSERT_TRUE(game.flush());
+    EXPECT_EQ(store.read("game"), (StoreData{{std::string(64, 'k'), 5e-324},
+                                             {"a", -0.0},
+                                             {"b", std::numeric_limits<double>::max()}}));
+}
+
+TEST(SharedObject, RefusesToGrowTheStorePastTheFileSizeLimit) {
+    TemporaryDirectory tmp;
+    FileStore store(tmp.path());
+    writeBytes(tmp.path() / "full.store", validFileOfSize(64 * 1024));
+    SharedObject full(store, "full");
+    const std::string lastKey = store.read("full").rbegin()->first;
+
+    EXPECT_FALSE(full.set("a", 1)) << "one more key";
+    EXPECT_FALSE(full.set(lastKey, 0.5)) << "a longer value";
+    EXPECT_EQ(full.get("a"), std::nullopt);
+    EXPECT_EQ(full.get(lastKey), 1.0);
+    EXPECT_TRUE(full.set(lastKey, 7)) << "a value of the same length";
+    EXPECT_TRUE(full.flush());
+    EXPECT_EQ(store.read("full").at(lastKey), 7.0);
 }
 
 }  // namespace
