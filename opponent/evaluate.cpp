@@ -44,7 +44,7 @@ SearchResult allAnswersFinal(std::int32_t remaining, const Line& answers, Tally<
     const bool second = remaining == answers.keys[1];
     const bool third = remaining == answers.keys[2];
     tally.add(first ? 1 : second ? 2 : 3);
-    return first | second | third ? Loss : Win;
+    return (first | second | third) ? Loss : Win;
 }
 
 // Answers at the last ply within the limit: each ends the game or is Undecided, its own
@@ -61,7 +61,7 @@ SearchResult answersAtLastPly(std::int32_t remaining, const Line& answers, Tally
     if ((a == 0) | (b == 0) | (c == 0)) {
         return Loss;
     }
-    return (a > 0) | (b > 0) | (c > 0) ? Undecided : Win;
+    return ((a > 0) | (b > 0) | (c > 0)) ? Undecided : Win;
 }
 
 // The three answers in order: one that reaches zero or wins by force makes the press a Loss
