@@ -2,6 +2,7 @@
 # Checks mirtok-solve from the outside: its output formats, exit codes and bench signature.
 set -u
 solve=$1
+version=$2  # the project version the build was made with
 failures=0
 
 expect() { # description, expected, actual
@@ -45,7 +46,7 @@ expect "bench signature" "bench: requests 720, calls 2197488," "$(tail -n 1 <<<"
 expect "bench lists every level" "9" "$(grep -c '^level ' <<<"$bench")"
 
 expect "help" "0" "$(status "$solve" --help)"
-expect "version" "mirtok-solve 0.1.0" "$("$solve" --version)"
+expect "version" "mirtok-solve $version" "$("$solve" --version)"
 expect "no arguments" "2" "$(status "$solve")"
 expect "unknown option" "2" "$(status "$solve" --frobnicate)"
 expect "two texts" "2" "$(status "$solve" 1,2 3,4)"
