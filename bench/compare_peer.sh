@@ -31,7 +31,7 @@ done
     echo "missing $peer: apt-get install sgt-puzzles" >&2
     exit 2
 }
-for tool in Xvfb openbox xprop; do
+for tool in Xvfb openbox; do
     command -v "$tool" >/dev/null || {
         echo "missing $tool: scripts/install-deps" >&2
         exit 2
@@ -64,13 +64,12 @@ done
     exit 1
 }
 export DISPLAY=:$(head -n 1 "$work/display")
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
+openbox --sm-disable --startup "touch $work/wm-ready" >"$work/openbox.log" 2>&1 &
 wm_pid=$!
 for _ in $(seq 250); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    [ -e "$work/wm-ready" ] && break
     sleep 0.02
 done
-sleep 0.5 # let openbox finish settling before the first measured start
 
 ticks_per_s=$(getconf CLK_TCK)
 cpu_ticks() { # utime + stime; the name in field 2 may hold spaces, so count after its ")"

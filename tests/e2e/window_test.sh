@@ -58,11 +58,12 @@ start_display() {
         exit 1
     }
     export DISPLAY=:$(head -n 1 "$number")
-    openbox --sm-disable ${E2E_DEBUG:+--debug} >"$work/openbox.log" 2>&1 &
+    # Its startup command runs once it manages windows: it names itself on the root window
+    # earlier, and a window mapped in between was seen never to be managed.
+    openbox --sm-disable ${E2E_DEBUG:+--debug} --startup "touch $work/wm-ready" >"$work/openbox.log" 2>&1 &
     wm_pid=$!
-    # openbox is ready once it names itself on the root window.
     for _ in $(seq 250); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        [ -e "$work/wm-ready" ] && return 0
         sleep 0.02
     done
     echo "openbox did not start:"
