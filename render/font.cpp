@@ -36,14 +36,25 @@ Font::Font() {
     }
     ftFace_ = face;
     unitsPerEm_ = face->units_per_EM > 0 ? face->units_per_EM : 1000;
-    cairoFace_ = cairo_ft_font_face_create_for_ft_face(face, 0);
+    // Cairo gets a face of its own: it keeps the face's size and glyph slot as it left them,
+    // and our measuring through the same face would draw glyphs that depend on what was
+    // measured before.
+    FT_Face drawn = nullptr;
+    if (FT_New_Memory_Face(library, embedded::font, static_cast<FT_Long>(embedded::fontSize), 0,
+                           &drawn) != 0) {
+        FT_Done_Face(face);
+        FT_Done_FreeType(library);
+        throw std::runtime_error("the embedded typeface cannot be read");
+    }
+    cairoFace_ = cairo_ft_font_face_create_for_ft_face(drawn, 0);
     // Cairo may keep the face beyond us in its caches; the FreeType face goes with it.
-    cairo_font_face_set_user_data(cairoFace_, &faceKey, face,
+    cairo_font_face_set_user_data(cairoFace_, &faceKey, drawn,
                                   [](void* f) { FT_Done_Face(static_cast<FT_Face>(f)); });
 }
 
 Font::~Font() {
     cairo_font_face_destroy(cairoFace_);
+    FT_Done_Face(static_cast<FT_Face>(ftFace_));
     // The library outlives any face cairo still caches only at exit, when nothing draws.
 }
 

@@ -6,8 +6,13 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "host/headless_game.h"
+#include "movie/art/icon.h"
 #include "player/local_store.h"
 #include "render/renderer.h"
 
@@ -91,6 +96,53 @@ class StagePictures : public ::testing::Test {
     host::HeadlessGame game{5, store};
     Renderer renderer;
 };
+
+// The stage drawn in a fresh process, after the icon or not, as one string of pixels.
+std::string stageDrawnInAFreshProcess(bool iconFirst) {
+    int out[2];
+    if (::pipe(out) != 0) {
+        return "no pipe";
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(out[0]);
+        Renderer renderer;
+        if (iconFirst) {
+            renderer.render(*movie::art::mainIcon(48), 48, 48);
+        }
+        player::MemoryStore store;
+        host::HeadlessGame game(5, store);
+        const Image image = renderer.render(game.root(), layout::stageWidth, layout::stageHeight);
+        std::string pixels;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const std::uint32_t p = image.rgb(x, y);
+                pixels.append(reinterpret_cast<const char*>(&p), sizeof p);
+            }
+        }
+        const bool written =
+            ::write(out[1], pixels.data(), pixels.size()) == static_cast<ssize_t>(pixels.size());
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(out[1]);
+    std::string pixels;
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
+        pixels.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return pixels;
+}
+
+TEST(StagePicture, SameWhateverWasDrawnBefore) {
+    // The window draws its icon before the stage, the headless tool does not: glyphs first
+    // drawn after others, at other sizes, must come out the same.
+    const std::string alone = stageDrawnInAFreshProcess(false);
+    ASSERT_EQ(alone.size(), 460u * 370u * 4u);
+    EXPECT_TRUE(alone == stageDrawnInAFreshProcess(true));
+}
 
 TEST_F(StagePictures, BackgroundIsSquaredPaperWithTheBitmapsInPlace) {
     const Image image = draw();
