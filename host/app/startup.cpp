@@ -6,8 +6,27 @@
 #include <string_view>
 
 #include <SDL.h>
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
 
 namespace mirtok::host {
+
+namespace {
+
+XErrorHandler previousXErrorHandler = nullptr;
+
+// SDL wakes its sleeping event loop by sending an event to the window over a connection of
+// its own. One sent as the window closes may reach the server after the window is gone, and
+// the error comes back when SDL closes that connection at the very end: Xlib's default
+// answer, ending the process with code 1, would turn a clean close into a failure.
+int ignoreLateWakeups(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow && error->request_code == X_SendEvent) {
+        return 0;
+    }
+    return previousXErrorHandler ? previousXErrorHandler(display, error) : 0;
+}
+
+}  // namespace
 
 bool isDisplayDriver(const char* driver) {
     if (!driver) {
@@ -59,6 +78,9 @@ VideoSession::VideoSession() {
         SDL_Quit();
         throw StartupError("cannot reach the display" + where + " (SDL offered only its \"" + name +
                            "\" video driver, which shows nothing)");
+    }
+    if (std::string_view(driver) == "x11") {
+        previousXErrorHandler = XSetErrorHandler(ignoreLateWakeups);
     }
 }
 
