@@ -142,3 +142,26 @@ row "close request to exit (ms)" 5 "%.1f"
 echo
 printf 'window-timer alone (its own window, map to seen viewable, through openbox): median %.2f ms\n' \
     "$(sort -g "$self" | sed -n 3p)"
+
+# The game alone: what the window's figures rest on.
+bench_median() { # bench_median BINARY FILTER: the median real time of one benchmark, in us
+    "$1" --benchmark_filter="^$2\$" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+        --benchmark_format=csv 2>/dev/null | awk -F, '/_median"?,/ { print $3 / 1000 }'
+}
+redraw=$build/bench/render_bench
+opponent=$build/bench/opponent_bench
+solve=$build/tools/mirtok-solve/mirtok-solve
+if [ -x "$redraw" ] && [ -x "$opponent" ] && [ -x "$solve" ]; then
+    echo
+    echo "| the game alone (median of 5) | |"
+    echo "|---|---|"
+    printf '| full redraw of the stage, 460 x 370 (ms) | %.3f |\n' "$(bench_median "$redraw" BM_StageRedraw/1)"
+    printf '| full redraw at GDK_SCALE=2, 920 x 740 (ms) | %.3f |\n' "$(bench_median "$redraw" BM_StageRedraw/2)"
+    printf '| full redraw with the help open (ms) | %.3f |\n' "$(bench_median "$redraw" BM_StageRedrawHelpOpen/1)"
+    calls=$("$solve" bench | awk '/^bench:/ { for (i = 1; i <= NF; ++i) if ($i ~ /calls\/s,?$/) print $(i - 1) }')
+    printf '| opponent, evaluatePress calls per second (mirtok-solve bench) | %s |\n' "$calls"
+    printf '| worst request: opening at level 9, 418154 calls (ms) | %.3f |\n' \
+        "$(awk -v us="$(bench_median "$opponent" game/WorstOpeningLevel9)" 'BEGIN { print us / 1000 }')"
+else
+    echo "(build with the default preset for the redraw and opponent figures)" >&2
+fi

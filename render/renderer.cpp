@@ -1,5 +1,6 @@
 #include "render/renderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <variant>
@@ -89,6 +90,11 @@ Renderer::~Renderer() {
     for (auto& [key, cached] : bitmaps_) {
         cairo_surface_destroy(cached.surface);
     }
+    for (auto& [key, cached] : shapes_) {
+        if (cached.surface) {
+            cairo_surface_destroy(cached.surface);
+        }
+    }
 }
 
 Image Renderer::render(const player::Clip& root, int width, int height, double scale) {
@@ -103,10 +109,23 @@ Image Renderer::render(const player::Clip& root, int width, int height, double s
 }
 
 void Renderer::draw(const player::Clip& root, cairo_t* cr) {
+    for (auto& [key, cached] : shapes_) {
+        cached.used = false;
+    }
     cairo_save(cr);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_GOOD);
     drawClip(root, cr);
     cairo_restore(cr);
+    // What this frame did not draw (a ring that faded, a clip that went) is let go.
+    std::erase_if(shapes_, [](auto& entry) {
+        if (entry.second.used) {
+            return false;
+        }
+        if (entry.second.surface) {
+            cairo_surface_destroy(entry.second.surface);
+        }
+        return true;
+    });
 }
 
 void Renderer::drawClip(const player::Clip& clip, cairo_t* cr) {
@@ -130,7 +149,7 @@ void Renderer::drawItem(const player::Clip& owner, const player::Content& conten
         [&](const auto& item) {
             using T = std::decay_t<decltype(item)>;
             if constexpr (std::is_same_v<T, player::Shape>) {
-                drawShape(item, cr);
+                drawShape(owner, item, cr);
             } else if constexpr (std::is_same_v<T, player::Bitmap>) {
                 drawBitmap(item, cr);
             } else if constexpr (std::is_same_v<T, player::TextField>) {
@@ -142,10 +161,7 @@ void Renderer::drawItem(const player::Clip& owner, const player::Content& conten
         content);
 }
 
-void Renderer::drawShape(const player::Shape& shape, cairo_t* cr) {
-    if (shape.path.empty()) {
-        return;
-    }
+void Renderer::paintShape(const player::Shape& shape, cairo_t* cr) {
     tracePath(shape.path, cr);
     if (shape.fill && shape.fill->alpha > 0) {
         setColor(cr, *shape.fill);
@@ -160,6 +176,64 @@ void Renderer::drawShape(const player::Shape& shape, cairo_t* cr) {
         cairo_stroke_preserve(cr);
     }
     cairo_new_path(cr);
+}
+
+void Renderer::drawShape(const player::Clip& owner, const player::Shape& shape, cairo_t* cr) {
+    if (shape.path.empty()) {
+        return;
+    }
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    const ShapeKey key{owner.serial(), &shape, {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0}};
+    auto [it, fresh] = shapes_.try_emplace(key);
+    CachedShape& cached = it->second;
+    cached.used = true;
+    if (fresh) {
+        // The pixels the shape can touch, in device space, with a pixel to spare.
+        tracePath(shape.path, cr);
+        double x1, y1, x2, y2;
+        cairo_set_line_width(cr, shape.stroke ? shape.stroke->width : 0);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_stroke_extents(cr, &x1, &y1, &x2, &y2);
+        double fx1, fy1, fx2, fy2;
+        cairo_fill_extents(cr, &fx1, &fy1, &fx2, &fy2);
+        cairo_new_path(cr);
+        cairo_user_to_device(cr, &x1, &y1);  // extents are axis-aligned: corners suffice here,
+        cairo_user_to_device(cr, &x2, &y2);  // as shapes are drawn unrotated
+        cairo_user_to_device(cr, &fx1, &fy1);
+        cairo_user_to_device(cr, &fx2, &fy2);
+        const int left = static_cast<int>(std::floor(std::min({x1, x2, fx1, fx2}))) - 1;
+        const int top = static_cast<int>(std::floor(std::min({y1, y2, fy1, fy2}))) - 1;
+        const int right = static_cast<int>(std::ceil(std::max({x1, x2, fx1, fx2}))) + 1;
+        const int bottom = static_cast<int>(std::ceil(std::max({y1, y2, fy1, fy2}))) + 1;
+        // Large ones (the paper, the help's backing) are quicker drawn than copied.
+        constexpr double largestCachedArea = 256.0 * 256.0;
+        if (right > left && bottom > top &&
+            double(right - left) * double(bottom - top) <= largestCachedArea) {
+            cached.surface =
+                cairo_image_surface_create(CAIRO_FORMAT_ARGB32, right - left, bottom - top);
+            cached.x = left;
+            cached.y = top;
+            cairo_t* c = cairo_create(cached.surface);
+            cairo_set_antialias(c, cairo_get_antialias(cr));
+            cairo_matrix_t shifted = m;
+            shifted.x0 -= left;
+            shifted.y0 -= top;
+            cairo_set_matrix(c, &shifted);
+            paintShape(shape, c);
+            cairo_destroy(c);
+        }
+    }
+    if (!cached.surface) {
+        paintShape(shape, cr);
+        return;
+    }
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, cached.surface, cached.x, cached.y);
+    cairo_paint(cr);
+    cairo_restore(cr);
 }
 
 cairo_surface_t* Renderer::surfaceFor(const player::PaletteImage& image) {

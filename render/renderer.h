@@ -2,6 +2,8 @@
 // Draws any display list of the player with Cairo: the window's frames and the headless
 // pictures come from this one renderer, so a screenshot equals its headless render.
 
+#include <array>
+#include <cstdint>
 #include <map>
 #include <memory>
 
@@ -28,7 +30,8 @@ class Renderer {
   private:
     void drawClip(const player::Clip& clip, cairo_t* cr);
     void drawItem(const player::Clip& owner, const player::Content& content, cairo_t* cr);
-    void drawShape(const player::Shape& shape, cairo_t* cr);
+    void drawShape(const player::Clip& owner, const player::Shape& shape, cairo_t* cr);
+    static void paintShape(const player::Shape& shape, cairo_t* cr);
     void drawBitmap(const player::Bitmap& bitmap, cairo_t* cr);
     void drawField(const player::Clip& owner, const player::TextField& field, cairo_t* cr);
     void drawStaticText(const player::StaticText& text, cairo_t* cr);
@@ -40,6 +43,22 @@ class Renderer {
         cairo_surface_t* surface = nullptr;
     };
     std::map<const player::PaletteImage*, CachedBitmap> bitmaps_;
+
+    // Shapes never change once made, and stroking them is most of a redraw's cost: each is
+    // kept as pixels, per clip instance and device transformation, while it goes on being drawn.
+    struct ShapeKey {
+        std::uint64_t clipSerial;
+        const player::Shape* shape;
+        std::array<double, 6> matrix;
+        auto operator<=>(const ShapeKey&) const = default;
+    };
+    struct CachedShape {
+        cairo_surface_t* surface = nullptr;  // null for one drawn afresh each time
+        int x = 0;
+        int y = 0;
+        bool used = true;
+    };
+    std::map<ShapeKey, CachedShape> shapes_;
 };
 
 }  // namespace mirtok::render

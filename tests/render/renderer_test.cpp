@@ -151,6 +151,31 @@ TEST(Renderer, ShapesBlendByTheirAlphaAndChildrenSitAtTheirOrigin) {
     EXPECT_EQ(image.rgb(25, 25), white);
 }
 
+TEST(Renderer, KeptShapesFollowTheirClip) {
+    Clip root("_root");
+    auto child = std::make_unique<Clip>("ring");
+    player::Shape ring;
+    ring.path.circle({0, 0}, 8);
+    ring.stroke = player::Stroke{purple, 2};
+    child->addShape(ring);
+    Clip& c = root.place(1, std::move(child));
+    c.setPosition({15, 15});
+    Renderer kept;
+    const Image first = kept.render(root, 60, 60);
+    const Image again = kept.render(root, 60, 60);
+    for (int y = 0; y < 60; ++y) {
+        for (int x = 0; x < 60; ++x) {
+            ASSERT_EQ(first.rgb(x, y), again.rgb(x, y));
+        }
+    }
+    c.setPosition({40, 40});
+    const Ink moved = inkOf(kept.render(root, 60, 60));
+    EXPECT_NEAR(moved.left, 31, 1) << "drawn where the clip now is, not where it was kept";
+    EXPECT_NEAR(moved.right, 49, 1);
+    const Ink scaled = inkOf(kept.render(root, 60, 60, 0.5));
+    EXPECT_NEAR(scaled.right, 25, 1) << "and at the scale it is drawn at";
+}
+
 TEST(DrawnState, ChangesExactlyWithWhatIsDrawn) {
     Clip root("_root");
     root.addTextField(field("v", {0, 0, 50, 20}, player::Align::Left));
