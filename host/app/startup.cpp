@@ -18,7 +18,8 @@ XErrorHandler previousXErrorHandler = nullptr;
 // SDL wakes its sleeping event loop by sending an event to the window over a connection of
 // its own. One sent as the window closes may reach the server after the window is gone, and
 // the error comes back when SDL closes that connection at the very end: Xlib's default
-// answer, ending the process with code 1, would turn a clean close into a failure.
+// answer, ending the process with code 1, would turn a clean close into a failure. Every
+// other error gets Xlib's default answer.
 int ignoreLateWakeups(Display* display, XErrorEvent* error) {
     if (error->error_code == BadWindow && error->request_code == X_SendEvent) {
         return 0;
@@ -69,6 +70,9 @@ VideoSession::VideoSession() {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");  // no Wayland to try, and to complain about
     }
     const std::string where = display ? std::string(" \"") + display + "\"" : std::string();
+    // Before SDL: it keeps the handler it finds and puts it back before it closes its
+    // connections, which is when that error arrives.
+    previousXErrorHandler = XSetErrorHandler(ignoreLateWakeups);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         throw StartupError("cannot reach the display" + where + ": " + SDL_GetError());
     }
@@ -78,9 +82,6 @@ VideoSession::VideoSession() {
         SDL_Quit();
         throw StartupError("cannot reach the display" + where + " (SDL offered only its \"" + name +
                            "\" video driver, which shows nothing)");
-    }
-    if (std::string_view(driver) == "x11") {
-        previousXErrorHandler = XSetErrorHandler(ignoreLateWakeups);
     }
 }
 
