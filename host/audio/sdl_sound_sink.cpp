@@ -71,10 +71,18 @@ std::unique_ptr<SdlSoundSink> SdlSoundSink::open(const SoundOutputOptions& optio
     }
     // From here the sink's destructor quits the subsystem again.
     std::unique_ptr<SdlSoundSink> sink(new SdlSoundSink(options));
-    const std::lock_guard lock(sink->mutex_);
-    if (!sink->openDevice(why)) {
-        return nullptr;
+    {
+        const std::lock_guard lock(sink->mutex_);
+        if (!sink->openDevice(why)) {
+            return nullptr;
+        }
+        // Opened only to prove that it works and to learn its rate: closed again at once, so
+        // that a game that makes no sound (sound is off at first) costs no CPU from the start.
+        sink->closeDevice();
     }
+    // The watch sees the device gone and returns; the next open must not wait for it.
+    sink->wake_.notify_all();
+    sink->watch_.join();
     return sink;
 }
 

@@ -70,13 +70,14 @@ class SdlSink : public AudioDriver {
 };
 
 TEST_F(SdlSink, PlaysASoundGoesQuietThenClosesTheDeviceUntilTheNextSound) {
-    EXPECT_TRUE(sink->deviceOpen());
+    EXPECT_FALSE(sink->deviceOpen()) << "proved at start-up, then closed until a sound starts";
     EXPECT_GE(sink->outputRate(), 8000);
     EXPECT_EQ(sink->bufferFrames(), 256);
     const auto frames = static_cast<std::uint64_t>(267.0 * sink->outputRate() / 11025);
 
     const std::shared_ptr<const player::PcmSound> sound = tick();
     sink->start("humanmove", sound);
+    EXPECT_TRUE(sink->deviceOpen());
     EXPECT_TRUE(sink->sounding()) << "as soon as it is started, before the device has mixed it";
     ASSERT_TRUE(eventually([&] { return !sink->sounding(); }));
     // Mixed whole, in buffers of the device's size.
