@@ -8,7 +8,7 @@
 
 #include "host/app/startup.h"
 #include "host/app/tfm_main.h"
-#include "host/audio/sound_output.h"
+#include "host/audio/deferred_output.h"
 #include "host/url/xdg_url_opener.h"
 #include "mirtok_version.h"
 #include "player/local_store.h"
@@ -54,9 +54,10 @@ int runGame() {
     // Declared in start-up order, so that each goes before what it stands on: the video last.
     host::VideoSession video;
     const std::unique_ptr<player::LocalStore> store = openSettingsStore();
-    const std::unique_ptr<player::SoundSink> sound = host::audio::openSoundOutput();
+    host::audio::DeferredSoundOutput sound;
     host::XdgUrlOpener urls;
-    host::TfmMain fmMain({*sound, urls, *store}, host::desktopScale(std::getenv("GDK_SCALE")));
+    host::TfmMain fmMain({sound, urls, *store, [&sound] { sound.open(); }},
+                         host::desktopScale(std::getenv("GDK_SCALE")));
     fmMain.run();
     return 0;
 }

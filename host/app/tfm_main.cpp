@@ -32,7 +32,8 @@ std::uint32_t dealSeed() {
 
 }  // namespace
 
-TfmMain::TfmMain(FormServices services, int scale) : random_(dealSeed()) {
+TfmMain::TfmMain(FormServices services, int scale)
+    : random_(dealSeed()), whenShown_(std::move(services.whenShown)) {
     window_ = SDL_CreateWindow(applicationTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                movie::layout::stageWidth * scale,
                                movie::layout::stageHeight * scale, SDL_WINDOW_HIDDEN);
@@ -55,8 +56,13 @@ TfmMain::~TfmMain() {
 }
 
 void TfmMain::run() {
+    // The root's second frame deals; run at once, so that the first picture shows the deal.
+    try {
+        session_->player().tick();
+    } catch (const std::exception& e) {
+        reportError(e.what());
+    }
     SDL_ShowWindow(window_);
-    runDueFrames();
     while (!closeRequested_) {
         SDL_Event event;
         const int timeout = waitTimeoutMs();
@@ -77,6 +83,11 @@ void TfmMain::run() {
             exposed_ = false;
         } catch (const std::exception& e) {
             reportError(e.what());
+        }
+        if (whenShown_) {
+            const auto shown = std::move(whenShown_);
+            whenShown_ = nullptr;
+            shown();
         }
     }
 }

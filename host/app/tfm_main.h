@@ -3,6 +3,7 @@
 // view `calc`, and the application-wide input hook `ApplicationEvents1`. Its loop sleeps
 // until the next input or the next frame that can change something.
 
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -27,6 +28,8 @@ struct FormServices {
     player::SoundSink& sound;
     player::UrlOpener& urls;
     player::LocalStore& store;
+    // Runs once the window shows its first picture: for what can wait until then.
+    std::function<void()> whenShown;
 };
 
 class TfmMain final : public MainWindow {
@@ -63,6 +66,7 @@ class TfmMain final : public MainWindow {
     std::unique_ptr<PlayerView> calc;
     std::unique_ptr<GameSession> session_;
     std::unique_ptr<ApplicationEvents> ApplicationEvents1;
+    std::function<void()> whenShown_;
     bool closeRequested_ = false;
     bool exposed_ = true;
 };

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "host/audio/deferred_output.h"
 #include "host/audio/sdl_sound_sink.h"
 #include "host/audio/sound_output.h"
 
@@ -123,6 +124,29 @@ TEST_F(AudioDriver, TheDummyDriverGivesARealOutput) {
     use("dummy");
     std::unique_ptr<player::SoundSink> out = openSoundOutput();
     EXPECT_NE(dynamic_cast<SdlSoundSink*>(out.get()), nullptr);
+}
+
+}  // namespace
+}  // namespace mirtok::host::audio
+
+namespace mirtok::host::audio {
+namespace {
+
+class Deferred : public AudioDriver {};
+
+TEST_F(Deferred, OpensOnlyWhenAskedOrWhenASoundStarts) {
+    use("dummy");
+    DeferredSoundOutput early;
+    EXPECT_FALSE(early.opened()) << "nothing opened while the window comes up";
+    early.prepare("humanmove", tick());
+    early.open();
+    EXPECT_TRUE(early.opened());
+
+    DeferredSoundOutput late;
+    EXPECT_FALSE(late.sounding());
+    late.start("humanmove", tick());
+    EXPECT_TRUE(late.opened()) << "a press before the window is up is still heard";
+    EXPECT_TRUE(late.sounding());
 }
 
 }  // namespace
