@@ -144,7 +144,7 @@ printf 'window-timer alone (its own window, map to seen viewable, through openbo
     "$(sort -g "$self" | sed -n 3p)"
 
 # The game alone: what the window's figures rest on.
-bench_median() { # bench_median BINARY FILTER: the median real time of one benchmark, in us
+bench_median() { # bench_median BINARY FILTER: the median real time of one benchmark (in us), in ms
     "$1" --benchmark_filter="^$2\$" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
         --benchmark_format=csv 2>/dev/null | awk -F, '/_median"?,/ { print $3 / 1000 }'
 }
@@ -161,7 +161,7 @@ if [ -x "$redraw" ] && [ -x "$opponent" ] && [ -x "$solve" ]; then
     calls=$("$solve" bench | awk '/^bench:/ { for (i = 1; i <= NF; ++i) if ($i ~ /calls\/s,?$/) print $(i - 1) }')
     printf '| opponent, evaluatePress calls per second (mirtok-solve bench) | %s |\n' "$calls"
     printf '| worst request: opening at level 9, 418154 calls (ms) | %.3f |\n' \
-        "$(awk -v us="$(bench_median "$opponent" game/WorstOpeningLevel9)" 'BEGIN { print us / 1000 }')"
+        "$(bench_median "$opponent" game/WorstOpeningLevel9)"
 else
     echo "(build with the default preset for the redraw and opponent figures)" >&2
 fi
