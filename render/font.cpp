@@ -34,7 +34,16 @@ Font::Font() {
         FT_Done_FreeType(library);
         throw std::runtime_error("the embedded typeface cannot be read");
     }
-    ftFace_ = face;
+    // Measuring loads glyphs into a face's slot under the size and transform cairo last set
+    // there; a face of its own keeps the two from meeting.
+    FT_Face metrics = nullptr;
+    if (FT_New_Memory_Face(library, embedded::font, static_cast<FT_Long>(embedded::fontSize), 0,
+                           &metrics) != 0) {
+        FT_Done_Face(face);
+        FT_Done_FreeType(library);
+        throw std::runtime_error("the embedded typeface cannot be read");
+    }
+    ftFace_ = metrics;
     unitsPerEm_ = face->units_per_EM > 0 ? face->units_per_EM : 1000;
     cairoFace_ = cairo_ft_font_face_create_for_ft_face(face, 0);
     // Cairo may keep the face beyond us in its caches; the FreeType face goes with it.
