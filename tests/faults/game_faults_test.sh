@@ -92,7 +92,7 @@ big-file)
     ;;
 directory)
     mkdir -p "$store/inside"
-    kept=$store_dir
+    kept=$store # its parent sees a write's temporary file come and go
     second=sound-off
     ;;
 home-is-file)
@@ -161,6 +161,9 @@ fi
 case "$case_name" in
 read-only)
     [ -z "$(ls -A "$store_dir")" ] || fail "written into the read-only directory: $(ls -A "$store_dir")"
+    ;;
+directory)
+    [ "$(ls -A "$store_dir")" = mirtok.store ] || fail "left behind: $(ls -A "$store_dir")"
     ;;
 garbage | big-file)
     [ "$(cat "$store")" = $'mirtok-store 1\nsnd=1' ] || fail "the store was not rewritten whole: $(head -c 100 "$store")"
