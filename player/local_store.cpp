@@ -208,7 +208,15 @@ bool isDirectory(const std::filesystem::path& path) {
     return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+// File systems that cannot sync a directory say EINVAL; nothing better can be done there.
+bool syncDirectory(const std::filesystem::path& directory) {
+    const FileDescriptor fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return fd.get() >= 0 && (::fsync(fd.get()) == 0 || errno == EINVAL);
+}
+
 // The store may hold what the player would rather keep to themselves, hence 0700 throughout.
+// Each directory made is synced into its parent: else a power cut could take the directory,
+// and the first save in it, however well that file itself was synced.
 bool makeDirectories(const std::filesystem::path& path) {
     struct stat status {};
     if (::stat(path.c_str(), &status) == 0) {
@@ -217,11 +225,16 @@ bool makeDirectories(const std::filesystem::path& path) {
     if (errno != ENOENT) {
         return false;
     }
-    const std::filesystem::path parent = path.parent_path();
-    if (!parent.empty() && parent != path && !makeDirectories(parent)) {
+    std::filesystem::path parent = path.parent_path();
+    if (parent.empty()) {
+        parent = ".";
+    } else if (parent != path && !makeDirectories(parent)) {
         return false;
     }
-    return ::mkdir(path.c_str(), 0700) == 0 || (errno == EEXIST && isDirectory(path));
+    if (::mkdir(path.c_str(), 0700) != 0) {
+        return errno == EEXIST && isDirectory(path);  // another writer made it, and syncs it
+    }
+    return syncDirectory(parent);
 }
 
 bool writeAll(int fd, std::string_view text) {
@@ -281,8 +294,7 @@ bool replaceFile(const std::filesystem::path& directory, std::string_view storeN
         return false;
     }
     temporary.keep();
-    // Until the directory is synced the rename itself may not survive a power cut. File systems
-    // that cannot sync a directory say EINVAL; nothing better can be done there.
+    // Until the directory is synced the rename itself may not survive a power cut.
     return ::fsync(directoryFd.get()) == 0 || errno == EINVAL;
 }
 

@@ -28,24 +28,25 @@ Font::Font() {
         throw std::runtime_error("cannot start FreeType");
     }
     library_ = library;
-    FT_Face face = nullptr;
-    if (FT_New_Memory_Face(library, embedded::font, static_cast<FT_Long>(embedded::fontSize), 0,
-                           &face) != 0) {
-        FT_Done_FreeType(library);
-        throw std::runtime_error("the embedded typeface cannot be read");
-    }
-    ftFace_ = face;
-    unitsPerEm_ = face->units_per_EM > 0 ? face->units_per_EM : 1000;
-    // Cairo gets a face of its own: it keeps the face's size and glyph slot as it left them,
-    // and our measuring through the same face would draw glyphs that depend on what was
-    // measured before.
+    // Two faces of the same bytes: one that cairo draws with and keeps the size and
+    // transform of, and one we measure with. Measuring on cairo's face loads glyphs under
+    // whatever transform it last set (turned text halved some advances), and the glyphs
+    // cairo then draws depend on what was measured before.
+    FT_Face metrics = nullptr;
     FT_Face drawn = nullptr;
-    if (FT_New_Memory_Face(library, embedded::font, static_cast<FT_Long>(embedded::fontSize), 0,
-                           &drawn) != 0) {
-        FT_Done_Face(face);
+    const auto load = [library](FT_Face& into) {
+        return FT_New_Memory_Face(library, embedded::font, static_cast<FT_Long>(embedded::fontSize),
+                                  0, &into) == 0;
+    };
+    if (!load(metrics) || !load(drawn)) {
+        if (metrics) {
+            FT_Done_Face(metrics);
+        }
         FT_Done_FreeType(library);
         throw std::runtime_error("the embedded typeface cannot be read");
     }
+    ftFace_ = metrics;
+    unitsPerEm_ = metrics->units_per_EM > 0 ? metrics->units_per_EM : 1000;
     cairoFace_ = cairo_ft_font_face_create_for_ft_face(drawn, 0);
     // Cairo may keep the face beyond us in its caches; the FreeType face goes with it.
     cairo_font_face_set_user_data(cairoFace_, &faceKey, drawn,

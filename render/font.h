@@ -29,7 +29,7 @@ class Font {
     Font();
 
     void* library_ = nullptr;  // FT_Library
-    void* ftFace_ = nullptr;   // FT_Face, for measuring only
+    void* ftFace_ = nullptr;   // FT_Face for measuring only; cairo draws with one of its own
     cairo_font_face_t* cairoFace_ = nullptr;
     double unitsPerEm_ = 1000;
     mutable std::mutex mutex_;  // FreeType faces are not to be shared across threads unlocked

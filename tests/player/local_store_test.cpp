@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -296,6 +298,15 @@ TEST(FileStore, AWriteRemovesTemporaryFilesLeftByKilledWritersAndNothingElse) {
                                      "notes.txt"}));
 }
 
+// MIRTOK_KILL_SEED=N replays the pauses of a failed run; the kills still land where the
+// scheduler puts them, so a replay makes the same moments likely, not certain.
+std::uint32_t killSeed() {
+    if (const char* text = std::getenv("MIRTOK_KILL_SEED")) {
+        return static_cast<std::uint32_t>(std::strtoul(text, nullptr, 10));
+    }
+    return std::random_device{}();
+}
+
 // Runs a writer that alternates two contents and kills it at random moments: every kill must
 // leave one of the two, and at most the one temporary file the interrupted write had open.
 TEST(FileStore, AKilledWriterLeavesEitherTheOldOrTheNewStore) {
@@ -303,10 +314,13 @@ TEST(FileStore, AKilledWriterLeavesEitherTheOldOrTheNewStore) {
     FileStore store(tmp.path());
     const StoreData a = numbered("a", 300, 1.5);
     const StoreData b = numbered("b", 200, -0.25);
-    std::mt19937 random(std::random_device{}());
+    const std::uint32_t seed = killSeed();
+    RecordProperty("seed", std::to_string(seed));
+    SCOPED_TRACE("MIRTOK_KILL_SEED=" + std::to_string(seed));
+    std::mt19937 random(seed);
     std::uniform_int_distribution<int> pauseMicroseconds(0, 20'000);
 
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 200; ++round) {
         int ready[2];
         ASSERT_EQ(::pipe(ready), 0);
         const pid_t child = ::fork();

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <memory>
 #include <string>
 
 #include "player/clip.h"
 #include "render/drawn_state.h"
+#include "render/font.h"
 #include "render/renderer.h"
 #include "render/text_layout.h"
 
@@ -70,6 +73,41 @@ TEST(TextLayout, AdvancesScaleWithTheSize) {
     EXPECT_GT(textAdvance("0", 16), 0);
     EXPECT_NEAR(textAdvance("New Game", 32), 2 * textAdvance("New Game", 16), 1e-9);
     EXPECT_EQ(textAdvance("", 16), 0);
+}
+
+// Text is measured while other text has just been drawn turned, or at another size: what the
+// typeface was last set up for must not reach the measure, or the same stage would lay out
+// differently from one run to the next with the order in which it first drew.
+TEST(TextLayout, AdvancesAreTheTypefacesWhateverWasDrawnBefore) {
+    Clip root("_root");
+    player::StaticText turned;
+    turned.text = "MIRTOK";
+    turned.size = 40;
+    turned.baseline = {100, 100};
+    turned.rotationDegrees = 60;
+    root.addStaticText(turned);
+    Renderer renderer;
+    renderer.render(root, 200, 200);
+
+    // Glyphs that nothing else draws, so that this is the first time they are measured.
+    for (const char* text : {"{", "}", "~", "|"}) {
+        const double measured = textAdvance(text, 100);
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_font_face(cr, Font::embedded().face());
+        cairo_set_font_size(cr, 100);
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        cairo_set_font_options(cr, options);
+        cairo_font_options_destroy(options);
+        cairo_text_extents_t extents;
+        cairo_text_extents(cr, text, &extents);
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+        EXPECT_GT(extents.x_advance, 0) << text;
+        EXPECT_NEAR(measured, extents.x_advance, 0.05) << text;
+    }
 }
 
 struct FieldCase {
