@@ -28,8 +28,11 @@ fail() {
 }
 
 # start_display: Xvfb on a display of its own choosing, and openbox for the close box.
+# -noreset: the server otherwise resets as the last client leaves (the probe below), and a
+# client connecting meanwhile is refused.
 start_display() {
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" \
+        2>"$work/xvfb.log" &
     pids+=($!)
     local _
     for _ in $(seq 200); do
