@@ -29,6 +29,19 @@ Path& Path::rect(Rect r) {
         .close();
 }
 
+Path& Path::roundedRect(Rect r, double rx, double ry) {
+    return moveTo({r.left + rx, r.top})
+        .lineTo({r.right - rx, r.top})
+        .quadTo({r.right, r.top}, {r.right, r.top + ry})
+        .lineTo({r.right, r.bottom - ry})
+        .quadTo({r.right, r.bottom}, {r.right - rx, r.bottom})
+        .lineTo({r.left + rx, r.bottom})
+        .quadTo({r.left, r.bottom}, {r.left, r.bottom - ry})
+        .lineTo({r.left, r.top + ry})
+        .quadTo({r.left, r.top}, {r.left + rx, r.top})
+        .close();
+}
+
 bool PaletteImage::valid() const {
     if (width <= 0 || height <= 0 ||
         pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {

@@ -29,6 +29,8 @@ class Path {
     // A whole circle as eight quadratic arcs, as vector art has always stored them.
     Path& circle(Point centre, double radius);
     Path& rect(Rect r);
+    // Elliptic corners of rx by ry, one quadratic each with its control on the corner.
+    Path& roundedRect(Rect r, double rx, double ry);
 
     const std::vector<PathStep>& steps() const { return steps_; }
     bool empty() const { return steps_.empty(); }

@@ -60,7 +60,6 @@ class Player {
     std::optional<double> nextFrameDueMs() const;
     // Whether the frame clock has anything to do.
     bool animating() const;
-    bool sounding() const { return services_.sound.sounding(); }
 
     void mouseDown(Point p);
     void mouseUp(Point p);

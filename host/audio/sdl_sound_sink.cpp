@@ -22,10 +22,10 @@ std::int64_t nowNs() {
 
 // The default device's own rate, so that SDL need not convert; 48 kHz when it will not say.
 int preferredRate() {
-    SDL_AudioSpec spec{};
-    if (SDL_GetDefaultAudioInfo(nullptr, &spec, 0) == 0 && spec.freq >= 8000 &&
-        spec.freq <= 192000) {
-        return spec.freq;
+    SDL_AudioSpec device{};
+    if (SDL_GetDefaultAudioInfo(nullptr, &device, 0) == 0 && device.freq >= 8000 &&
+        device.freq <= 192000) {
+        return device.freq;
     }
     return 48000;
 }

@@ -136,16 +136,7 @@ player::Shape roundedBox(Rect box, double line, double corner) {
     const Rect r{box.left + line / 2, box.top + line / 2, box.right - line / 2,
                  box.bottom - line / 2};
     player::Shape s;
-    s.path.moveTo({r.left + corner, r.top})
-        .lineTo({r.right - corner, r.top})
-        .quadTo({r.right, r.top}, {r.right, r.top + corner})
-        .lineTo({r.right, r.bottom - corner})
-        .quadTo({r.right, r.bottom}, {r.right - corner, r.bottom})
-        .lineTo({r.left + corner, r.bottom})
-        .quadTo({r.left, r.bottom}, {r.left, r.bottom - corner})
-        .lineTo({r.left, r.top + corner})
-        .quadTo({r.left, r.top}, {r.left + corner, r.top})
-        .close();
+    s.path.roundedRect(r, corner, corner);
     s.stroke = player::Stroke{layout::purple, line};
     return s;
 }
