@@ -40,6 +40,11 @@ struct UsageError {
     std::string what;
 };
 
+// A step the game refused or failed on: the picture would silently show another state.
+struct RefusedStep {
+    std::string what;
+};
+
 template <typename T>
 T number(std::string_view text, std::string_view what) {
     T value{};
@@ -118,8 +123,15 @@ void take(host::HeadlessGame& game, const Step& step) {
             column != int(column)) {
             throw UsageError{"a key is a row and a column from 0 to 2"};
         }
+        // Every key lowers the indicator, so a press the game took always shows there.
+        const int before = game.state().ind;
         game.clickKey(static_cast<int>(row), static_cast<int>(column));
-        game.waitForHumanTurn();
+        if (game.state().ind == before) {
+            throw RefusedStep{"the game refused the press"};
+        }
+        if (!game.waitForHumanTurn()) {
+            throw RefusedStep{"the computer did not answer"};
+        }
     } else if (step.option == "--click") {
         const auto [x, y] = pair(step.argument, "point");
         game.clickAt({x, y});
@@ -162,8 +174,19 @@ int main(int argc, char** argv) {
         const Request request = parse(args);
         player::MemoryStore store;
         host::HeadlessGame game(request.seed, store);
-        for (const Step& step : request.steps) {
-            take(game, step);
+        for (std::size_t i = 0; i < request.steps.size(); ++i) {
+            const Step& step = request.steps[i];
+            try {
+                take(game, step);
+                if (!game.errors().empty()) {
+                    throw RefusedStep{"script error: " + game.errors().front()};
+                }
+            } catch (const RefusedStep& e) {
+                std::cerr << "mirtok-shot: step " << i + 1 << " (" << step.option
+                          << (step.argument.empty() ? "" : " ") << step.argument << "): " << e.what
+                          << "; no picture written\n";
+                return 1;
+            }
         }
         render::Renderer renderer;
         const render::Image image = renderer.render(game.root(), movie::layout::stageWidth,
