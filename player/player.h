@@ -30,7 +30,22 @@ struct PlayerServices {
 inline constexpr int keyEnter = 13;
 inline constexpr int keyEscape = 27;
 
-class Player {
+enum class MouseButton { Left, Middle, Right, Other };
+
+// What a window hands its player control: every press and release of a mouse button or a
+// key that the host let through.
+class PlayerInput {
+  public:
+    virtual void mouseDown(Point p, MouseButton button) = 0;
+    virtual void mouseUp(Point p, MouseButton button) = 0;
+    virtual void keyDown(int keyCode) = 0;
+    virtual void keyUp(int keyCode) = 0;
+
+  protected:
+    ~PlayerInput() = default;
+};
+
+class Player final : public PlayerInput {
   public:
     using ClipFactory = std::function<std::unique_ptr<Clip>()>;
     using CommandHandler =
@@ -61,10 +76,13 @@ class Player {
     // Whether the frame clock has anything to do.
     bool animating() const;
 
-    void mouseDown(Point p);
-    void mouseUp(Point p);
-    void keyDown(int keyCode);
-    void keyUp(int keyCode);
+    // Only the left button works the stage's buttons; the player has no use for the others.
+    void mouseDown(Point p, MouseButton button) override;
+    void mouseUp(Point p, MouseButton button) override;
+    void mouseDown(Point p) { mouseDown(p, MouseButton::Left); }
+    void mouseUp(Point p) { mouseUp(p, MouseButton::Left); }
+    void keyDown(int keyCode) override;
+    void keyUp(int keyCode) override;
 
     // --- the movie's side ---
     void registerClip(std::string exportName, ClipFactory factory);
