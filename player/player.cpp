@@ -68,8 +68,7 @@ Player::Player(PlayerServices services, int rootFrames)
     : services_(services),
       startMs_(services.clock.nowMs()),
       nextFrameMs_(startMs_ + frameMs),
-      root_("_root", rootFrames),
-      framesLoaded_(rootFrames) {
+      root_("_root", rootFrames) {
     root_.timeline().setLoops(false);
 }
 

@@ -103,11 +103,6 @@ class Player final : public PlayerInput {
     }
     void openUrl(std::string_view url) { services_.urls.open(url); }
 
-    int framesLoaded() const { return framesLoaded_; }
-    int totalFrames() const { return root_.timeline().frameCount(); }
-    // For tests of a movie that arrives in pieces; ours is always whole.
-    void setFramesLoaded(int frames) { framesLoaded_ = frames; }
-
     // Placed elements take depths from 1 up; attached layers lie above all of them.
     static constexpr int layerDepth(int layer) { return 1 << 20 | layer; }
 
@@ -122,7 +117,6 @@ class Player final : public PlayerInput {
     double startMs_;
     double nextFrameMs_;
     Clip root_;
-    int framesLoaded_;
     std::map<std::string, ClipFactory, std::less<>> library_;
     std::map<std::string, std::shared_ptr<const PcmSound>, NameLess> sounds_;
     CommandHandler commandHandler_;
