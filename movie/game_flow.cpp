@@ -191,7 +191,7 @@ void Movie::btLevelClick() {
     if (s_.gamestarted && !s_.gameended) {
         return;
     }
-    s_.level = (s_.level + 1) % 9;
+    s_.level = (s_.level + 1) % levelCount;
     player_.root().setVariable("leveltext", s_.level + 1);
     showCount();
 }

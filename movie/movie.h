@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "opponent/types.h"
 #include "player/player.h"
 #include "player/value.h"
 
@@ -37,8 +38,8 @@ struct GameState {
     int isplayersmove = 0;
     int islostsnd = 0;
     int sounden = 0;
-    std::array<int, 10> hum{};
-    std::array<int, 10> comp{};
+    std::array<int, levelCount> hum{};  // games won at each level
+    std::array<int, levelCount> comp{};
 };
 
 class Movie {

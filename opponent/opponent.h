@@ -12,8 +12,9 @@
 
 namespace mirtok {
 
-// Depth limits for the levels 0 to 7: each is its level plus 2.
-inline constexpr std::array<std::uint8_t, 8> searchDepthByLevel{2, 3, 4, 5, 6, 7, 8, 9};
+// Depth limits for every level but the strongest: each is its level plus 2.
+inline constexpr auto searchDepthByLevel = std::to_array<std::uint8_t>({2, 3, 4, 5, 6, 7, 8, 9});
+static_assert(searchDepthByLevel.size() == levelCount - 1);
 
 // The depth limit chooseMove uses for a request.
 std::uint8_t depthLimitFor(const MoveRequest& request);
