@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "bench/plain_walk.h"
+#include "tests/support/plain_walk.h"
 #include "opponent/opponent.h"
 
 namespace {

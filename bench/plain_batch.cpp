@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "bench/plain_walk.h"
+#include "tests/support/plain_walk.h"
 #include "host/channel/command_channel.h"
 #include "text/utf.h"
 #include "tools/mirtok-solve/batch.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/plain_walk.h"
+#include "tests/support/plain_walk.h"
 #include "opponent/opponent.h"
 
 // Sanitized builds run the same checks on fewer requests.
