@@ -1,7 +1,8 @@
 #pragma once
 // The game screen: the stage, the game flow, the computer's pacing, the stored settings and
 // the overlays, written on our movie runtime. The root's functions and variables carry the
-// names the game has always used for them.
+// names the movie's scripts give them (newGame, markRed, tabl, ...), so that the road of a
+// move can be followed by name from the movie through the channel to the search.
 
 #include <array>
 #include <string>

@@ -1,8 +1,9 @@
 #pragma once
 // The computer opponent: a depth-limited, three-valued walk of the game tree.
 //
-// The search state (the grid, depthLimit, depthCounter) is program-wide, as the game has
-// always had it: one search at a time, on the thread that handles the movie's commands.
+// The search state (the grid, depthLimit, depthCounter) is program-wide: there is one search
+// at a time, on the thread that handles the movie's commands, and tools and tests set and read
+// it between searches (prepareSearch, depthLimit).
 
 #include <array>
 #include <cstdint>

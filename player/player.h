@@ -92,7 +92,7 @@ class Player final : public PlayerInput {
     Clip* layer(int layer) const { return root_.childAt(layerDepth(layer)); }
 
     void fsCommand(std::string_view command, std::string_view args);
-    // Whole milliseconds since the movie started, as the scripts' clock always counted.
+    // Whole milliseconds since the movie started: the scripts' clock has no finer unit.
     double getTimer() const;
     double random() { return services_.random.next(); }
     // The library's sounds, handed over by export name like its clips.
