@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks mirtok-shot from the outside: a step the game refuses fails the run with one line
 # naming it and leaves no picture, since the window's tests compare against these pictures.
+# A script error takes the same road; no command line can raise one, so none is tried here.
 set -u
 shot=$1
 work=$(mktemp -d)
@@ -34,6 +35,19 @@ won=(--seed 1 --button level --button level --button level --button level --butt
 refused "a press after the game is won" \
     "mirtok-shot: step 14 (--press 0,0): the game refused the press; no picture written" \
     "${won[@]}" --press 0,0
+
+refused "a button the help panel hides" \
+    "mirtok-shot: step 2 (--button level): the game did nothing with it; no picture written" \
+    --seed 5 --button help --button level
+refused "Comp. begins after the first press" \
+    "mirtok-shot: step 2 (--button comp-begins): the game did nothing with it; no picture written" \
+    --seed 5 --press 0,0 --button comp-begins
+refused "Enter while the help is closed" \
+    "mirtok-shot: step 1 (--key 13): the game did nothing with it; no picture written" \
+    --seed 5 --key 13
+refused "a click on bare paper" \
+    "mirtok-shot: step 1 (--click 5,5): the game did nothing with it; no picture written" \
+    --seed 5 --click 5,5
 
 "$shot" "${won[@]}" --frames 30 "$work/won.png" 2>"$work/err" || fail "a won game: exit status $?"
 [ -s "$work/won.png" ] || fail "a won game: no picture"

@@ -12,6 +12,7 @@
 #include "host/headless_game.h"
 #include "mirtok_version.h"
 #include "player/local_store.h"
+#include "render/drawn_state.h"
 #include "render/renderer.h"
 
 namespace {
@@ -31,7 +32,9 @@ constexpr std::string_view usage =
     "  --frames N      let N frames pass (15 a second)\n"
     "  --key CODE      press and release a key (13 Enter, 27 Escape)\n"
     "--scale draws at F image pixels to the stage pixel (default 1).\n"
-    "The settings start as on a first run and are not stored.\n";
+    "The settings start as on a first run and are not stored. A step that the game refuses\n"
+    "(a press off the line, a button that is hidden or not allowed now) or that raises a\n"
+    "script error ends the run with status 1, and no PNG is written.\n";
 
 constexpr std::string_view buttonNames[] = {"new-game", "comp-begins", "level",
                                             "help",     "more-games",  "exit"};
@@ -116,7 +119,22 @@ Request parse(const std::vector<std::string_view>& args) {
     return r;
 }
 
-void take(host::HeadlessGame& game, const Step& step) {
+// What a step can change that a picture or the program would show.
+struct Trace {
+    std::uint64_t drawn;
+    int closeRequests;
+    std::size_t urlsOpened;
+    std::size_t soundsStarted;
+    int compbegins;  // an accepted "Comp. begins" draws nothing until the computer answers
+    friend bool operator==(const Trace&, const Trace&) = default;
+};
+
+Trace traceOf(host::HeadlessGame& game) {
+    return {render::drawnState(game.root()), game.closeRequests(), game.urlsOpened().size(),
+            game.soundsStarted().size(), game.state().compbegins};
+}
+
+void takeStep(host::HeadlessGame& game, const Step& step) {
     if (step.option == "--press") {
         const auto [row, column] = pair(step.argument, "key");
         if (row < 0 || row > 2 || column < 0 || column > 2 || row != int(row) ||
@@ -155,6 +173,15 @@ void take(host::HeadlessGame& game, const Step& step) {
         const int code = number<int>(step.argument, "key code");
         game.player().keyDown(code);
         game.player().keyUp(code);
+    }
+}
+
+// Takes the step, or throws RefusedStep when it did nothing: time alone may change nothing.
+void take(host::HeadlessGame& game, const Step& step) {
+    const Trace before = traceOf(game);
+    takeStep(game, step);
+    if (step.option != "--frames" && traceOf(game) == before) {
+        throw RefusedStep{"the game did nothing with it"};
     }
 }
 
