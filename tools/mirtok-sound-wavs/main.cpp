@@ -1,5 +1,6 @@
-// mirtok-sound-wavs: writes the synthesized sounds as WAV files, as composed and as the audio output resamples
-// them, to listen to and to look at (sox NAME.wav -n stat; sox NAME.wav -n spectrogram).
+// mirtok-sound-wavs: writes the synthesized sounds as WAV files, as composed and as the audio
+// output resamples them, to listen to and to look at (sox NAME.wav -n stat; sox NAME.wav -n
+// spectrogram).
 
 #include <cstdint>
 #include <cstdio>
