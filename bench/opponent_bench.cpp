@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "bench/plain_walk.h"
 #include "opponent/opponent.h"
+#include "tests/support/plain_walk.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "bench/plain_walk.h"
 #include "host/channel/command_channel.h"
+#include "tests/support/plain_walk.h"
 #include "text/utf.h"
 #include "tools/mirtok-solve/batch.h"
 

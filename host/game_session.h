@@ -22,7 +22,8 @@ class GameSession final {
     const movie::Movie& movie() const { return movie_; }
 
   private:
-    // Declared in build order: the link goes first, the player, which the others hold, last.
+    // Declared in build order, so torn down in reverse: the link first, then the movie, and
+    // the player, which both hold, last.
     player::Player player_;
     movie::Movie movie_;
     PlayerLink link_;

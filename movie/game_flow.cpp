@@ -30,11 +30,7 @@ Movie::Movie(player::Player& player) : player_(player) {
 void Movie::startUp() {
     s_ = GameState{};
     humansnd_ = compsnd_ = wonsnd_ = lostsnd_ = SoundObject{};
-    // Only a movie that has wholly arrived may start; ours is carried whole, so this passes.
-    if (player_.framesLoaded() == 0 || player_.framesLoaded() != player_.totalFrames()) {
-        player_.root().timeline().gotoAndPlay(1);
-        return;
-    }
+    // The movie is carried whole inside the program: no frame is ever still to arrive.
     humansnd_.attachSound("humanmove");
     compsnd_.attachSound("compmove");
     wonsnd_.attachSound("won");
@@ -195,7 +191,7 @@ void Movie::btLevelClick() {
     if (s_.gamestarted && !s_.gameended) {
         return;
     }
-    s_.level = (s_.level + 1) % 9;
+    s_.level = (s_.level + 1) % levelCount;
     player_.root().setVariable("leveltext", s_.level + 1);
     showCount();
 }

@@ -6,6 +6,7 @@
 #include "movie/art/hand_drawn.h"
 #include "movie/art/hint_ring.h"
 #include "movie/movie.h"
+#include "movie/palette.h"
 #include "movie/stage_layout.h"
 
 namespace mirtok::movie {
@@ -54,21 +55,21 @@ void Movie::registerLibrary() {
     player_.registerClip("youwon", [] {
         auto c = std::make_unique<Clip>("youwon");
         c->addStaticText(bannerText("Congratulations,", {27, 338}, layout::resultBannerOrigin,
-                                    layout::bannerRed));
+                                    palette::bannerRed));
         c->addStaticText(
-            bannerText("you won!", {27, 358.1}, layout::resultBannerOrigin, layout::bannerRed));
+            bannerText("you won!", {27, 358.1}, layout::resultBannerOrigin, palette::bannerRed));
         return c;
     });
     player_.registerClip("youlost", [] {
         auto c = std::make_unique<Clip>("youlost");
         c->addStaticText(
-            bannerText("Sorry, you lost", {27, 352}, layout::resultBannerOrigin, layout::purple));
+            bannerText("Sorry, you lost", {27, 352}, layout::resultBannerOrigin, palette::purple));
         return c;
     });
     player_.registerClip("gameover", [] {
         auto c = std::make_unique<Clip>("gameover");
         c->addStaticText(
-            bannerText("Game over!", {278, 352}, layout::gameOverOrigin, layout::bannerGreen));
+            bannerText("Game over!", {278, 352}, layout::gameOverOrigin, palette::bannerGreen));
         return c;
     });
     player_.registerClip("hint", [] {
@@ -87,7 +88,7 @@ void Movie::registerLibrary() {
         // An opaque sheet over the whole stage, with the stage's own backdrop drawn on it.
         player::Shape backing;
         backing.path.rect(Rect{0, 0, layout::stageWidth, layout::stageHeight}.moved(toHelp));
-        backing.fill = player::Color(0xffffff);
+        backing.fill = player::Color(palette::paper);
         c->addShape(std::move(backing), backingDepth);
         auto backdrop = std::make_unique<Clip>("backdrop");
         backdrop->setPosition(toHelp);
@@ -97,13 +98,13 @@ void Movie::registerLibrary() {
         c->addStaticText(StaticText{"MIRTOK Calculator   \u00a9 MIRTOK, free to play and share",
                                     {59.8 - o.x, 26.35 - o.y},
                                     16,
-                                    layout::purple},
+                                    palette::purple},
                          textDepth);
         for (std::size_t i = 0; i < std::size(helpLines); ++i) {
             StaticText line{helpLines[i].text,
                             {helpLeft - o.x, helpLines[i].baseline - o.y},
                             16,
-                            layout::purple};
+                            palette::purple};
             // The last line of the paragraph stays flush left.
             line.justifiedAdvance = i + 1 < std::size(helpLines) ? helpLineAdvance : 0;
             c->addStaticText(std::move(line), textDepth);
@@ -115,7 +116,7 @@ void Movie::registerLibrary() {
         c->addShape(art::handDrawnOutline(Rect{385, 319.5, 445, 354.5}.moved(toHelp), pen,
                                           art::penSeed("help.ok")),
                     okDepth);
-        c->addStaticText(StaticText{"OK", {402.2 - o.x, 344.45 - o.y}, 18, layout::purple},
+        c->addStaticText(StaticText{"OK", {402.2 - o.x, 344.45 - o.y}, 18, palette::purple},
                          okDepth);
         c->addButton(player::Button{player::RoundedRect{layout::helpOkHitArea.moved(toHelp), 3},
                                     [this] { toggleHelp(); }});

@@ -1,11 +1,13 @@
 #pragma once
 // The game screen: the stage, the game flow, the computer's pacing, the stored settings and
 // the overlays, written on our movie runtime. The root's functions and variables carry the
-// names the game has always used for them.
+// names the movie's scripts give them (newGame, markRed, tabl, ...), so that the road of a
+// move can be followed by name from the movie through the channel to the search.
 
 #include <array>
 #include <string>
 
+#include "opponent/types.h"
 #include "player/player.h"
 #include "player/value.h"
 
@@ -37,8 +39,8 @@ struct GameState {
     int isplayersmove = 0;
     int islostsnd = 0;
     int sounden = 0;
-    std::array<int, 10> hum{};
-    std::array<int, 10> comp{};
+    std::array<int, levelCount> hum{};  // games won at each level
+    std::array<int, levelCount> comp{};
 };
 
 class Movie {

@@ -9,7 +9,7 @@ namespace mirtok::movie {
 
 namespace {
 constexpr int defaultLevel = 2;
-constexpr int maxLevel = 8;
+constexpr int maxLevel = levelCount - 1;
 }  // namespace
 
 void Movie::getSounden() {

@@ -186,7 +186,8 @@ std::shared_ptr<const player::PcmSound> lost(std::size_t n) {
 }  // namespace
 
 std::vector<LibrarySound> composeSounds() {
-    // The lengths, in samples, that the game's sounds have always had.
+    // The sounds' lengths are part of their design: 0.024 s, 0.403 s, 1.881 s and 0.152 s at
+    // the movie's rate; each synthesis fits its sound into its length.
     constexpr std::size_t humanMoveSamples = 267;
     constexpr std::size_t compMoveSamples = 4446;
     constexpr std::size_t wonSamples = 20736;

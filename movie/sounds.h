@@ -1,6 +1,6 @@
 #pragma once
 // The library's four event sounds, composed and synthesized here: mono 16-bit PCM at the
-// movie's sound rate, each exactly as long as the game has always had it.
+// movie's sound rate, each of a fixed length in samples.
 
 #include <memory>
 #include <string>

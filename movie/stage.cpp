@@ -7,6 +7,7 @@
 #include "movie/art/button_face.h"
 #include "movie/art/hand_drawn.h"
 #include "movie/movie.h"
+#include "movie/palette.h"
 #include "movie/stage_layout.h"
 
 namespace mirtok::movie {
@@ -74,8 +75,8 @@ void Movie::placeStage() {
             k->addShape(art::handDrawnOutline(around({0, 0}, layout::keySize, layout::keySize),
                                               pen(2, 5), art::penSeed(name)));
             const Rect digitRect{-20, -24.8, 19, 23.8};
-            k->addTextField({"digit", digitRect, 32, layout::purple, Align::Center});
-            k->addTextField({"digit1", digitRect, 32, layout::pink, Align::Center});
+            k->addTextField({"digit", digitRect, 32, palette::purple, Align::Center});
+            k->addTextField({"digit1", digitRect, 32, palette::pink, Align::Center});
             Clip* self = k.get();
             // The key reports the row and column its instance name spells, as one-character texts.
             k->addButton(Button{RoundedRect{{-25, -25, 25, 25}, 4}, [this, self] {
@@ -94,7 +95,7 @@ void Movie::placeStage() {
         Rect{32, 18, 222, 88}.moved({-layout::indicatorOrigin.x, -layout::indicatorOrigin.y}),
         pen(2, 5), art::penSeed("indicator")));
     indicator->addTextField(field("ind", {49, 22.75, 202.95, 82.5}, layout::indicatorOrigin, 40,
-                                  layout::purple, Align::Center));
+                                  palette::purple, Align::Center));
     indicator_ = &root.place(indicatorDepth, std::move(indicator));
 
     // Scripted before they are placed, so that placing them runs the frame 1 that stops them.
@@ -113,9 +114,9 @@ void Movie::placeStage() {
                                         pen(1, 4), art::penSeed("snd")));
     // The label tells the state: frame 1 off, frame 2 on.
     const Point labelAt{389.25 + toSnd.x, 360.95 + toSnd.y};
-    snd->addStaticText(StaticText{"Sound off", labelAt, 13, layout::purple}, 0,
+    snd->addStaticText(StaticText{"Sound off", labelAt, 13, palette::purple}, 0,
                        player::FrameSpan::only(1));
-    snd->addStaticText(StaticText{"Sound on", labelAt, 13, layout::purple}, 0,
+    snd->addStaticText(StaticText{"Sound on", labelAt, 13, palette::purple}, 0,
                        player::FrameSpan::only(2));
     snd->addButton(
         Button{RoundedRect{layout::soundToggleHitArea.moved(
@@ -124,7 +125,7 @@ void Movie::placeStage() {
                [this] { toggleSound(); }});
     snd_ = &root.place(sndDepth, std::move(snd));
 
-    root.addTextField({"leveltext", {407, 116.15, 437, 153.6}, 24, layout::purple, Align::Center},
+    root.addTextField({"leveltext", {407, 116.15, 437, 153.6}, 24, palette::purple, Align::Center},
                       leveltextDepth);
 
     auto buttons = makeClip("buttons", layout::buttonsOrigin);
@@ -150,16 +151,16 @@ void Movie::placeStage() {
         buttons->addStaticText(StaticText{std::string(b.label),
                                           {c.x, b.labelBaseline - layout::buttonsOrigin.y},
                                           18,
-                                          layout::purple,
+                                          palette::purple,
                                           Align::Center});
     }
     buttons_ = &root.place(buttonsDepth, std::move(buttons));
 
-    root.addTextField({"humtxt", {366, 320.35, 413, 346.65}, 16, layout::purple, Align::Right},
+    root.addTextField({"humtxt", {366, 320.35, 413, 346.65}, 16, palette::purple, Align::Right},
                       humtxtDepth);
-    root.addTextField({"comptxt", {409, 320.35, 453, 346.65}, 16, layout::purple, Align::Left},
+    root.addTextField({"comptxt", {409, 320.35, 453, 346.65}, 16, palette::purple, Align::Left},
                       comptxtDepth);
-    root.addStaticText(StaticText{"Hum. Comp.", {370, 320.35}, 16, layout::purple},
+    root.addStaticText(StaticText{"Hum. Comp.", {370, 320.35}, 16, palette::purple},
                        scoreLabelDepth);
 }
 

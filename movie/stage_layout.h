@@ -67,11 +67,4 @@ inline constexpr int gameOverLayer = 3;
 inline constexpr int hintLayer = 4;
 inline constexpr int helpLayer = 5;
 
-inline constexpr player::Rgb purple = 0x9900cc;
-inline constexpr player::Rgb pink = 0xff33cc;
-inline constexpr player::Rgb gridBlue = 0xd5f2ff;
-inline constexpr player::Rgb bannerRed = 0xff0000;
-inline constexpr player::Rgb bannerGreen = 0x009900;
-inline constexpr player::Rgb hintBlue = 0x0066cc;
-
 }  // namespace mirtok::movie::layout

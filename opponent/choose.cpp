@@ -8,7 +8,7 @@ namespace mirtok {
 
 namespace {
 
-constexpr int maxLevel = 8;
+constexpr int maxLevel = levelCount - 1;
 // Level 8 on a board it cannot search exhaustively plays one ply deeper than level 7.
 constexpr std::uint8_t strongestBoundedLimit = maxLevel + 2;
 

@@ -1,8 +1,9 @@
 #pragma once
 // The computer opponent: a depth-limited, three-valued walk of the game tree.
 //
-// The search state (the grid, depthLimit, depthCounter) is program-wide, as the game has
-// always had it: one search at a time, on the thread that handles the movie's commands.
+// The search state (the grid, depthLimit, depthCounter) is program-wide: there is one search
+// at a time, on the thread that handles the movie's commands, and tools and tests set and read
+// it between searches (prepareSearch, depthLimit).
 
 #include <array>
 #include <cstdint>
@@ -12,8 +13,9 @@
 
 namespace mirtok {
 
-// Depth limits for the levels 0 to 7: each is its level plus 2.
-inline constexpr std::array<std::uint8_t, 8> searchDepthByLevel{2, 3, 4, 5, 6, 7, 8, 9};
+// Depth limits for every level but the strongest: each is its level plus 2.
+inline constexpr auto searchDepthByLevel = std::to_array<std::uint8_t>({2, 3, 4, 5, 6, 7, 8, 9});
+static_assert(searchDepthByLevel.size() == levelCount - 1);
 
 // The depth limit chooseMove uses for a request.
 std::uint8_t depthLimitFor(const MoveRequest& request);

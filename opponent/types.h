@@ -6,6 +6,9 @@
 
 namespace mirtok {
 
+// The computer's levels, 0 to levelCount - 1, shown to the player as 1 to levelCount.
+inline constexpr int levelCount = 9;
+
 // Nine key values, row-major: the key in row r, column c is element r * 3 + c.
 using KeyGrid = std::array<std::uint8_t, 9>;
 

@@ -26,7 +26,7 @@ class Path {
     Path& quadTo(Point control, Point p) { return add({PathStep::Kind::QuadTo, p, control}); }
     Path& close() { return add({PathStep::Kind::Close, {}, {}}); }
 
-    // A whole circle as eight quadratic arcs, as vector art has always stored them.
+    // A whole circle as eight quadratic arcs of 45 degrees: a path holds no other curve.
     Path& circle(Point centre, double radius);
     Path& rect(Rect r);
     // Elliptic corners of rx by ry, one quadratic each with its control on the corner.

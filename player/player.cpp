@@ -68,8 +68,7 @@ Player::Player(PlayerServices services, int rootFrames)
     : services_(services),
       startMs_(services.clock.nowMs()),
       nextFrameMs_(startMs_ + frameMs),
-      root_("_root", rootFrames),
-      framesLoaded_(rootFrames) {
+      root_("_root", rootFrames) {
     root_.timeline().setLoops(false);
 }
 
@@ -138,7 +137,10 @@ const Clip* Player::buttonAt(Point p, std::size_t& index) const {
     return findButton(root_, p, index);
 }
 
-void Player::mouseDown(Point p) {
+void Player::mouseDown(Point p, MouseButton button) {
+    if (button != MouseButton::Left) {
+        return;
+    }
     wakeFromIdle();
     std::size_t index = 0;
     const Clip* hit = buttonAt(p, index);
@@ -146,7 +148,10 @@ void Player::mouseDown(Point p) {
     pressedButton_ = index;
 }
 
-void Player::mouseUp(Point p) {
+void Player::mouseUp(Point p, MouseButton button) {
+    if (button != MouseButton::Left) {
+        return;
+    }
     wakeFromIdle();
     std::size_t index = 0;
     const Clip* hit = buttonAt(p, index);

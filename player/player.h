@@ -30,7 +30,22 @@ struct PlayerServices {
 inline constexpr int keyEnter = 13;
 inline constexpr int keyEscape = 27;
 
-class Player {
+enum class MouseButton { Left, Middle, Right, Other };
+
+// What a window hands its player control: every press and release of a mouse button or a
+// key that the host let through.
+class PlayerInput {
+  public:
+    virtual void mouseDown(Point p, MouseButton button) = 0;
+    virtual void mouseUp(Point p, MouseButton button) = 0;
+    virtual void keyDown(int keyCode) = 0;
+    virtual void keyUp(int keyCode) = 0;
+
+  protected:
+    ~PlayerInput() = default;
+};
+
+class Player final : public PlayerInput {
   public:
     using ClipFactory = std::function<std::unique_ptr<Clip>()>;
     using CommandHandler =
@@ -61,10 +76,13 @@ class Player {
     // Whether the frame clock has anything to do.
     bool animating() const;
 
-    void mouseDown(Point p);
-    void mouseUp(Point p);
-    void keyDown(int keyCode);
-    void keyUp(int keyCode);
+    // Only the left button works the stage's buttons; the player has no use for the others.
+    void mouseDown(Point p, MouseButton button) override;
+    void mouseUp(Point p, MouseButton button) override;
+    void mouseDown(Point p) { mouseDown(p, MouseButton::Left); }
+    void mouseUp(Point p) { mouseUp(p, MouseButton::Left); }
+    void keyDown(int keyCode) override;
+    void keyUp(int keyCode) override;
 
     // --- the movie's side ---
     void registerClip(std::string exportName, ClipFactory factory);
@@ -74,7 +92,7 @@ class Player {
     Clip* layer(int layer) const { return root_.childAt(layerDepth(layer)); }
 
     void fsCommand(std::string_view command, std::string_view args);
-    // Whole milliseconds since the movie started, as the scripts' clock always counted.
+    // Whole milliseconds since the movie started: the scripts' clock has no finer unit.
     double getTimer() const;
     double random() { return services_.random.next(); }
     // The library's sounds, handed over by export name like its clips.
@@ -84,11 +102,6 @@ class Player {
         return SharedObject(services_.store, std::string(name));
     }
     void openUrl(std::string_view url) { services_.urls.open(url); }
-
-    int framesLoaded() const { return framesLoaded_; }
-    int totalFrames() const { return root_.timeline().frameCount(); }
-    // For tests of a movie that arrives in pieces; ours is always whole.
-    void setFramesLoaded(int frames) { framesLoaded_ = frames; }
 
     // Placed elements take depths from 1 up; attached layers lie above all of them.
     static constexpr int layerDepth(int layer) { return 1 << 20 | layer; }
@@ -104,7 +117,6 @@ class Player {
     double startMs_;
     double nextFrameMs_;
     Clip root_;
-    int framesLoaded_;
     std::map<std::string, ClipFactory, std::less<>> library_;
     std::map<std::string, std::shared_ptr<const PcmSound>, NameLess> sounds_;
     CommandHandler commandHandler_;

@@ -30,7 +30,8 @@ std::string numberText(double number) {
         return "0";  // -0 too
     }
     char buffer[32];
-    // Fifteen significant digits, as the player always showed numbers.
+    // Fifteen significant digits, all that a double keeps through a decimal round trip: a sum
+    // such as 0.1 + 0.2 shows as 0.3.
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::general, 15);
     return std::string(buffer, result.ptr);

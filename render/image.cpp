@@ -1,5 +1,6 @@
 #include "render/image.h"
 
+#include <cstdio>
 #include <stdexcept>
 #include <utility>
 
@@ -49,8 +50,32 @@ std::uint32_t Image::rgb(int x, int y) const {
     return pixel & 0xffffff;
 }
 
+namespace {
+
+cairo_status_t writeTo(void* file, const unsigned char* data, unsigned int length) {
+    return std::fwrite(data, 1, length, static_cast<std::FILE*>(file)) == length
+               ? CAIRO_STATUS_SUCCESS
+               : CAIRO_STATUS_WRITE_ERROR;
+}
+
+}  // namespace
+
 bool Image::writePng(const std::string& path) const {
-    return cairo_surface_write_to_png(surface_, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    // Written beside its place and renamed into it once whole: a write that fails midway (a
+    // full disk) must not leave half a picture where a reader expects one.
+    const std::string part = path + ".part";
+    std::FILE* file = std::fopen(part.c_str(), "wb");
+    if (!file) {
+        return false;
+    }
+    bool written =
+        cairo_surface_write_to_png_stream(surface_, writeTo, file) == CAIRO_STATUS_SUCCESS;
+    written = std::fclose(file) == 0 && written;
+    if (!written || std::rename(part.c_str(), path.c_str()) != 0) {
+        std::remove(part.c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace mirtok::render

@@ -23,7 +23,8 @@ class Image {
     std::uint32_t rgb(int x, int y) const;
     cairo_surface_t* surface() const { return surface_; }
 
-    // False, with nothing written, where the file cannot be.
+    // False where the file cannot be written whole; nothing is then left at `path` or beside
+    // it, and a file that was there before stays as it was.
     bool writePng(const std::string& path) const;
 
   private:

@@ -8,7 +8,8 @@
 
 namespace mirtok::render {
 
-// The font's vertical metrics as the stage has always measured them, in ems.
+// The ascent the stage's fields are laid out with, in ems: their first baselines lie this far
+// below the inset top whatever the typeface's own metrics say, so the stage's positions hold.
 inline constexpr double ascentEm = 1129.0 / 1024.0;
 
 struct LaidOutLine {

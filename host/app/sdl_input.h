@@ -9,13 +9,13 @@
 
 namespace mirtok::host {
 
-// The event as the filter sees it; nullopt for events that are no input (window, quit, ...).
+// The event as the filter sees it; nullopt for events that press or release nothing (window,
+// quit, the pointer's moves: nothing on the stage follows the pointer).
 // `scale` is device pixels to the stage pixel.
 std::optional<InputEvent> toInputEvent(const SDL_Event& event, double scale);
 
-// The player's code for a key: its character code for letters, digits and the keys that
-// type one (13 Enter, 27 Escape, 9 Tab, 32 space, 8 backspace), the desktop's old virtual
-// codes for the rest; 0 for a key with none.
+// The player's code for a key: 13 Enter, 27 Escape, 9 Tab, the only keys that the movie or
+// the filter tell apart; 0 for every other key.
 int keyCodeFor(SDL_Keycode key);
 
 }  // namespace mirtok::host

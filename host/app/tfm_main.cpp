@@ -33,7 +33,7 @@ std::uint32_t dealSeed() {
 }  // namespace
 
 TfmMain::TfmMain(FormServices services, int scale)
-    : random_(dealSeed()), whenShown_(std::move(services.whenShown)) {
+    : random_(dealSeed()), whenShown_(std::move(services.whenShown)), input_(services.input) {
     window_ = SDL_CreateWindow(applicationTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                movie::layout::stageWidth * scale,
                                movie::layout::stageHeight * scale, SDL_WINDOW_HIDDEN);
@@ -46,6 +46,9 @@ TfmMain::TfmMain(FormServices services, int scale)
         player::PlayerServices{clock_, random_, services.sound, services.store, services.urls},
         *this, [this](std::string_view message) { reportError(message); });
     ApplicationEvents1 = std::make_unique<ApplicationEvents>();
+    if (!input_) {
+        input_ = &session_->player();
+    }
 }
 
 TfmMain::~TfmMain() {
@@ -133,27 +136,21 @@ void TfmMain::handle(const SDL_Event& event) {
 }
 
 void TfmMain::deliver(const InputEvent& event) {
-    player::Player& player = session_->player();
+    // Whatever passed the filter reaches the player as it came: what it does with a button or
+    // a key is its own affair.
     try {
         switch (event.kind) {
             case InputEvent::Kind::MouseDown:
-                if (event.button == InputEvent::MouseButton::Left) {
-                    player.mouseDown(event.at);
-                }
+                input_->mouseDown(event.at, event.button);
                 break;
             case InputEvent::Kind::MouseUp:
-                if (event.button == InputEvent::MouseButton::Left) {
-                    player.mouseUp(event.at);
-                }
+                input_->mouseUp(event.at, event.button);
                 break;
             case InputEvent::Kind::KeyDown:
-                player.keyDown(event.keyCode);
+                input_->keyDown(event.keyCode);
                 break;
             case InputEvent::Kind::KeyUp:
-                player.keyUp(event.keyCode);
-                break;
-            case InputEvent::Kind::MouseMove:
-            case InputEvent::Kind::Other:
+                input_->keyUp(event.keyCode);
                 break;
         }
     } catch (const std::exception& e) {

@@ -30,6 +30,8 @@ struct FormServices {
     player::LocalStore& store;
     // Runs once the window shows its first picture: for what can wait until then.
     std::function<void()> whenShown;
+    // Where the filtered input goes instead of the player: for tests of the event path.
+    player::PlayerInput* input = nullptr;
 };
 
 class TfmMain final : public MainWindow {
@@ -67,6 +69,7 @@ class TfmMain final : public MainWindow {
     std::unique_ptr<GameSession> session_;
     std::unique_ptr<ApplicationEvents> ApplicationEvents1;
     std::function<void()> whenShown_;
+    player::PlayerInput* input_ = nullptr;
     bool closeRequested_ = false;
     bool exposed_ = true;
 };

@@ -8,7 +8,9 @@
 namespace mirtok::host {
 
 void setWindowIcon(SDL_Window* window) {
-    // SDL hands the desktop one picture; the largest of the icon's sizes scales down best.
+    // SDL hands the desktop one picture, which it scales for the title bar and the taskbar;
+    // desktops that draw the icon larger take the installed ones (16 to 256 px, and the
+    // scalable one) through the desktop file. 48 px is drawn in about a millisecond.
     constexpr int size = 48;
     render::Renderer renderer;
     const render::Image image = renderer.render(*movie::art::mainIcon(size), size, size);

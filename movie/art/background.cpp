@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "movie/art/pixel_art.h"
+#include "movie/palette.h"
 #include "movie/stage_layout.h"
 
 namespace mirtok::movie::art {
@@ -24,7 +25,7 @@ player::StaticText watermark() {
     player::StaticText text;
     text.text = "MIRTOK GAMES";
     text.size = size;
-    text.color = layout::gridBlue;
+    text.color = palette::gridBlue;
     text.align = player::Align::Center;
     text.rotationDegrees = rise;
     // The anchor lies on the baseline, below the capitals' middle.
@@ -43,7 +44,7 @@ player::Shape grid() {
     for (double x = gridPitch; x < layout::stageWidth; x += gridPitch) {
         lines.path.moveTo({x + 0.5, 0}).lineTo({x + 0.5, layout::stageHeight});
     }
-    lines.stroke = player::Stroke{layout::gridBlue, 1};
+    lines.stroke = player::Stroke{palette::gridBlue, 1};
     return lines;
 }
 

@@ -7,8 +7,6 @@
 #include <numbers>
 #include <vector>
 
-#include "movie/stage_layout.h"
-
 namespace mirtok::movie::art {
 
 namespace {
@@ -246,7 +244,7 @@ player::Shape handDrawnOutline(Rect ideal, PenStyle style, std::uint32_t seed) {
 
     player::Shape shape;
     shape.path = std::move(path);
-    shape.stroke = player::Stroke{layout::purple, style.width};
+    shape.stroke = player::Stroke{style.ink, style.width};
     return shape;
 }
 

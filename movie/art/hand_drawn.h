@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "movie/palette.h"
 #include "player/art.h"
 
 namespace mirtok::movie::art {
@@ -21,6 +22,7 @@ constexpr std::uint32_t penSeed(std::string_view name) {
 }
 
 struct PenStyle {
+    player::Rgb ink = palette::purple;
     double width = 2;
     double cornerRadius = 5;  // each corner strays from it by up to 1.5 px, within 3 to 7
 };

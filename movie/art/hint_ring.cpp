@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "movie/stage_layout.h"
+#include "movie/palette.h"
 
 namespace mirtok::movie::art {
 
@@ -29,7 +29,7 @@ player::Shape hintRing(int frame) {
     ring.path.circle({0, 0}, between(startShape.radius, endShape.radius, ratio));
     const auto alpha =
         static_cast<std::uint8_t>(std::lround(between(startShape.alpha, endShape.alpha, ratio)));
-    ring.stroke = player::Stroke{player::Color(layout::hintBlue, alpha),
+    ring.stroke = player::Stroke{player::Color(palette::hintBlue, alpha),
                                  between(startShape.width, endShape.width, ratio)};
     return ring;
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "movie/stage_layout.h"
+#include "movie/palette.h"
 
 namespace mirtok::movie::art {
 
@@ -102,7 +102,7 @@ class Canvas {
     player::PaletteImage image() const {
         player::PaletteImage image;
         image.width = image.height = size_;
-        image.palette = {player::Color(0xffffff), player::Color(layout::purple)};
+        image.palette = {player::Color(palette::paper), player::Color(palette::purple)};
         image.pixels.assign(pixels_.begin(), pixels_.end());
         return image;
     }
@@ -137,7 +137,7 @@ player::Shape roundedBox(Rect box, double line, double corner) {
                  box.bottom - line / 2};
     player::Shape s;
     s.path.roundedRect(r, corner, corner);
-    s.stroke = player::Stroke{layout::purple, line};
+    s.stroke = player::Stroke{palette::purple, line};
     return s;
 }
 
@@ -147,7 +147,7 @@ player::StaticText figures(int value, Rect box, double line, double u) {
     player::StaticText t;
     t.text = std::to_string(value);
     t.size = size;
-    t.color = layout::purple;
+    t.color = palette::purple;
     t.align = player::Align::Center;
     // Our typeface's figures stand about 0.69 em tall: centre them in the box.
     t.baseline = {(box.left + box.right) / 2, (box.top + box.bottom) / 2 + 0.69 * size / 2};
@@ -196,7 +196,7 @@ std::unique_ptr<player::Clip> mainIcon(int size) {
     }
     player::Shape paper;
     paper.path.rect({0, 0, static_cast<double>(size), static_cast<double>(size)});
-    paper.fill = player::Color(0xffffff);
+    paper.fill = player::Color(palette::paper);
     icon->addShape(std::move(paper));
     addOutlinedBoard(*icon, size);
     return icon;

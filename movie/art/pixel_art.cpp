@@ -4,18 +4,21 @@
 #include <stdexcept>
 #include <string>
 
+#include "movie/palette.h"
+
 namespace mirtok::movie::art {
 
 namespace {
 
 using player::Color;
 
-constexpr Color clear(0xffffff, 0);
+using namespace palette;
 
-// The last entry is in the palette but on no pixel.
-constexpr std::array<Color, 8> bowPalette{clear,    0xffccff, 0xcc99ff, 0xcc66ff,
-                                          0xcc33ff, 0x9933ff, 0x9900cc, 0xffffcc};
-constexpr std::array<Color, 4> exclamationPalette{clear, 0xffccff, 0xcc66ff, 0x9900cc};
+constexpr Color clear(paper, 0);
+
+constexpr std::array<Color, 8> bowPalette{clear,  palePink,   lavender, orchid,
+                                          violet, blueViolet, purple,   paleYellow};
+constexpr std::array<Color, 4> exclamationPalette{clear, palePink, orchid, purple};
 
 // clang-format off
 constexpr std::string_view bowRows[] = {

@@ -34,10 +34,11 @@ calls=$(sed -n -E \
 echo "$calls" | sed 's/^/  /'
 
 store_dir=$data/mirtok-calculator
-# Each step must come after the one before it; `order` holds the line numbers.
+# The line of the first call that is exactly $1.
 line_of() {
     grep -n -x -F -m1 "$1" <<<"$calls" | cut -d: -f1
 }
+# Each step must come after the one before it; `last` holds the line of the step found last.
 last=0
 for step in "mkdir $work/new" "sync $work" "mkdir $data" "sync $work/new" "mkdir $store_dir" "sync $data" \
     "rename $store_dir/mirtok.store" "sync $store_dir"; do

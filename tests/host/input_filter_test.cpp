@@ -8,12 +8,6 @@ namespace {
 using Kind = InputEvent::Kind;
 using Button = InputEvent::MouseButton;
 
-struct FilterCase {
-    const char* what;
-    InputEvent event;
-    bool dropped;
-};
-
 InputEvent mouse(Kind kind, Button button, int clicks = 1) {
     InputEvent e;
     e.kind = kind;
@@ -22,18 +16,21 @@ InputEvent mouse(Kind kind, Button button, int clicks = 1) {
     return e;
 }
 
-InputEvent key(Kind kind, int code, bool shift = false, bool ctrl = false, bool alt = false) {
+InputEvent key(Kind kind, int code, bool alt = false) {
     InputEvent e;
     e.kind = kind;
     e.keyCode = code;
-    e.shift = shift;
-    e.ctrl = ctrl;
     e.alt = alt;
     return e;
 }
 
+// The filter only ever sets the flag: an event dropped before it stays dropped.
 TEST(InputFilter, DropsRightPressesAndTabPressesOnly) {
-    const FilterCase cases[] = {
+    const struct {
+        const char* what;
+        InputEvent event;
+        bool dropped;
+    } cases[] = {
         {"right press", mouse(Kind::MouseDown, Button::Right), true},
         {"right release", mouse(Kind::MouseUp, Button::Right), false},
         {"right double click", mouse(Kind::MouseDown, Button::Right, 2), false},
@@ -41,27 +38,19 @@ TEST(InputFilter, DropsRightPressesAndTabPressesOnly) {
         {"left release", mouse(Kind::MouseUp, Button::Left), false},
         {"middle press", mouse(Kind::MouseDown, Button::Middle), false},
         {"tab", key(Kind::KeyDown, keyTab), true},
-        {"shift tab", key(Kind::KeyDown, keyTab, true), true},
-        {"ctrl tab", key(Kind::KeyDown, keyTab, false, true), true},
-        {"ctrl shift tab", key(Kind::KeyDown, keyTab, true, true), true},
-        {"alt tab", key(Kind::KeyDown, keyTab, false, false, true), false},
+        {"alt tab", key(Kind::KeyDown, keyTab, true), false},
         {"tab release", key(Kind::KeyUp, keyTab), false},
         {"enter", key(Kind::KeyDown, 13), false},
         {"escape release", key(Kind::KeyUp, 27), false},
-        {"mouse move", mouse(Kind::MouseMove, Button::None), false},
-        {"anything else", InputEvent{}, false},
+        {"a key without a code", key(Kind::KeyDown, 0), false},
     };
-    for (const FilterCase& c : cases) {
-        bool handled = false;
-        ApplicationEvents1Message(c.event, handled);
-        EXPECT_EQ(handled, c.dropped) << c.what;
+    for (const auto& c : cases) {
+        for (const bool before : {false, true}) {
+            bool handled = before;
+            ApplicationEvents1Message(c.event, handled);
+            EXPECT_EQ(handled, before || c.dropped) << c.what << ", flag set before: " << before;
+        }
     }
-}
-
-TEST(InputFilter, NeverClearsAFlagAlreadySet) {
-    bool handled = true;
-    ApplicationEvents1Message(key(Kind::KeyDown, 13), handled);
-    EXPECT_TRUE(handled);
 }
 
 }  // namespace

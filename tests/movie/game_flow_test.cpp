@@ -372,8 +372,7 @@ TEST_F(GameFlow, WholeGamesAgainstTheRealOpponent) {
 namespace mirtok::testing {
 namespace {
 
-// A movie that has not wholly arrived goes back to its first frame and tries again.
-TEST(StartUp, WaitsForTheWholeMovie) {
+TEST(StartUp, DealsOnTheSecondFrameAndStopsThere) {
     player::ManualClock clock;
     player::SeededRandom random(3);
     player::RecordingSink sound;
@@ -387,20 +386,15 @@ TEST(StartUp, WaitsForTheWholeMovie) {
     movie::Movie m(p);
     EXPECT_FALSE(p.root().child("wait")->timeline().isPlaying()) << "the pacing clips stand still";
     EXPECT_FALSE(p.root().child("hostreply")->timeline().isPlaying());
-    p.setFramesLoaded(1);
-    for (int i = 0; i < 10; ++i) {
-        p.tick();
-    }
     EXPECT_EQ(p.root().timeline().currentFrame(), 1);
     EXPECT_TRUE(p.root().variable("leveltext").isUndefined()) << "nothing dealt yet";
-    EXPECT_TRUE(commands.empty()) << "no request for a board that was never dealt";
-    p.setFramesLoaded(2);
     p.tick();
     EXPECT_EQ(p.root().timeline().currentFrame(), 2);
     EXPECT_EQ(p.root().variable("leveltext").toText(), "3");
     EXPECT_FALSE(p.root().timeline().isPlaying());
     p.tick();
     EXPECT_EQ(p.root().timeline().currentFrame(), 2) << "the root stays on its second frame";
+    EXPECT_TRUE(commands.empty()) << "the human begins: no request";
 }
 
 }  // namespace

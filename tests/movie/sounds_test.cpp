@@ -16,9 +16,24 @@ constexpr double fullScale = 32767;
 struct Expected {
     const char* exportName;
     std::size_t samples;
+    std::uint64_t checksum;  // of the samples; see pcmChecksum
 };
-constexpr Expected expected[] = {
-    {"humanmove", 267}, {"compmove", 4446}, {"won", 20736}, {"lost", 1675}};
+constexpr Expected expected[] = {{"humanmove", 267, 0x1cb3bf2d16c6df0c},
+                                 {"compmove", 4446, 0x610a6c64b59c1599},
+                                 {"won", 20736, 0x41deaec22b4847cf},
+                                 {"lost", 1675, 0x30a9be846650d7b3}};
+
+// FNV-1a over each sample's two bytes, low byte first, so that it reads the same anywhere.
+std::uint64_t pcmChecksum(const std::vector<std::int16_t>& pcm) {
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (const std::int16_t sample : pcm) {
+        const unsigned bits = static_cast<std::uint16_t>(sample);
+        for (const unsigned byte : {bits & 0xffu, bits >> 8u}) {
+            hash = (hash ^ byte) * 0x100000001b3u;
+        }
+    }
+    return hash;
+}
 
 TEST(Sounds, EachHasItsLengthAndLevelsFitForTheMixer) {
     const std::vector<LibrarySound> sounds = composeSounds();
@@ -49,12 +64,16 @@ TEST(Sounds, EachHasItsLengthAndLevelsFitForTheMixer) {
     }
 }
 
-TEST(Sounds, AreTheSameOnEveryRun) {
-    const std::vector<LibrarySound> a = composeSounds();
-    const std::vector<LibrarySound> b = composeSounds();
-    ASSERT_EQ(a.size(), b.size());
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        EXPECT_EQ(a[i].sound->samples, b[i].sound->samples) << a[i].exportName;
+// The samples are pinned: a change of the synthesis, the compiler or the maths library that
+// alters what a player hears shows here. Update a checksum deliberately, never to make this
+// pass.
+TEST(Sounds, SamplesMatchTheirPinnedChecksums) {
+    const std::vector<LibrarySound> sounds = composeSounds();
+    ASSERT_EQ(sounds.size(), std::size(expected));
+    for (std::size_t i = 0; i < sounds.size(); ++i) {
+        EXPECT_EQ(sounds[i].exportName, expected[i].exportName);
+        EXPECT_EQ(pcmChecksum(sounds[i].sound->samples), expected[i].checksum)
+            << std::hex << sounds[i].exportName << ": 0x" << pcmChecksum(sounds[i].sound->samples);
     }
 }
 

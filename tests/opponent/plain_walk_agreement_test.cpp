@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/plain_walk.h"
 #include "opponent/opponent.h"
+#include "tests/support/plain_walk.h"
 
 // Sanitized builds run the same checks on fewer requests.
 #ifndef MIRTOK_AGREEMENT_SHARE

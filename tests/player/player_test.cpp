@@ -49,6 +49,23 @@ TEST_F(PlayerTest, TopmostVisibleButtonTakesTheClick) {
     EXPECT_EQ(log, "high;low;");
 }
 
+TEST_F(PlayerTest, OnlyTheLeftButtonWorksButtons) {
+    std::string log;
+    placeButton(1, "b", {0, 0, 100, 100}, log);
+    for (const MouseButton other : {MouseButton::Right, MouseButton::Middle, MouseButton::Other}) {
+        player.mouseDown({50, 50}, other);
+        player.mouseUp({50, 50}, other);
+    }
+    EXPECT_EQ(log, "");
+    // Another button pressed and let go meanwhile neither ends nor spoils the left's press.
+    player.mouseDown({50, 50}, MouseButton::Left);
+    player.mouseDown({50, 50}, MouseButton::Right);
+    player.mouseUp({50, 50}, MouseButton::Right);
+    EXPECT_EQ(log, "");
+    player.mouseUp({50, 50}, MouseButton::Left);
+    EXPECT_EQ(log, "b;");
+}
+
 TEST_F(PlayerTest, ButtonInsideAHiddenParentTakesNoClick) {
     std::string log;
     auto parent = std::make_unique<Clip>("panel");

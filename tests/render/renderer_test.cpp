@@ -53,18 +53,28 @@ player::TextField field(std::string variable, player::Rect rect, player::Align a
 
 TEST(TextLayout, JustifiedLineWidensOnlyItsSpacesToTheGivenAdvance) {
     const std::string text = "rows. The keys bear random numbers from 1 to 9. A";
+    const double target = 423.15;
     const LaidOutLine plain = layOutLine(text, 16);
-    const LaidOutLine justified = layOutLine(text, 16, 423.15);
-    const double space = textAdvance(" ", 16);
-    const int spaces = static_cast<int>(std::count(text.begin(), text.end(), ' '));
-    const double extra = (423.15 - plain.advance - space) / (spaces + 1);
-    ASSERT_GT(extra, 0);
-    EXPECT_NEAR(justified.advance + space + extra, 423.15, 1e-9) << "closing space included";
-    int seen = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        EXPECT_NEAR(justified.glyphs[i].x - plain.glyphs[i].x, extra * seen, 1e-9) << i;
-        seen += text[i] == ' ';
+    const LaidOutLine justified = layOutLine(text, 16, target);
+    ASSERT_EQ(justified.glyphs.size(), text.size());
+    ASSERT_LT(plain.advance, target);
+    EXPECT_EQ(justified.glyphs.front().x, 0);
+    // What each glyph's pen moves on to the next; a space's widening shows as its own step.
+    const auto step = [&](const LaidOutLine& line, std::size_t i) {
+        return line.glyphs[i + 1].x - line.glyphs[i].x;
+    };
+    double widenedSpace = 0;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != ' ') {
+            EXPECT_NEAR(step(justified, i), step(plain, i), 1e-9) << "letter " << i;
+        } else if (widenedSpace == 0) {
+            widenedSpace = step(justified, i);
+            EXPECT_GT(widenedSpace, step(plain, i));
+        } else {
+            EXPECT_NEAR(step(justified, i), widenedSpace, 1e-9) << "space " << i;
+        }
     }
+    EXPECT_NEAR(justified.advance + widenedSpace, target, 1e-9) << "closing space included";
     const LaidOutLine tooWide = layOutLine(text, 16, 10);
     EXPECT_DOUBLE_EQ(tooWide.advance, plain.advance) << "a line already wider stays as it is";
 }

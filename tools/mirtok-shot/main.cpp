@@ -12,6 +12,7 @@
 #include "host/headless_game.h"
 #include "mirtok_version.h"
 #include "player/local_store.h"
+#include "render/drawn_state.h"
 #include "render/renderer.h"
 
 namespace {
@@ -31,12 +32,19 @@ constexpr std::string_view usage =
     "  --frames N      let N frames pass (15 a second)\n"
     "  --key CODE      press and release a key (13 Enter, 27 Escape)\n"
     "--scale draws at F image pixels to the stage pixel (default 1).\n"
-    "The settings start as on a first run and are not stored.\n";
+    "The settings start as on a first run and are not stored. A step that the game refuses\n"
+    "(a press off the line, a button that is hidden or not allowed now) or that raises a\n"
+    "script error ends the run with status 1, and no PNG is written.\n";
 
 constexpr std::string_view buttonNames[] = {"new-game", "comp-begins", "level",
                                             "help",     "more-games",  "exit"};
 
 struct UsageError {
+    std::string what;
+};
+
+// A step the game refused or failed on: the picture would silently show another state.
+struct RefusedStep {
     std::string what;
 };
 
@@ -111,15 +119,37 @@ Request parse(const std::vector<std::string_view>& args) {
     return r;
 }
 
-void take(host::HeadlessGame& game, const Step& step) {
+// What a step can change that a picture or the program would show.
+struct Trace {
+    std::uint64_t drawn;
+    int closeRequests;
+    std::size_t urlsOpened;
+    std::size_t soundsStarted;
+    int compbegins;  // an accepted "Comp. begins" draws nothing until the computer answers
+    friend bool operator==(const Trace&, const Trace&) = default;
+};
+
+Trace traceOf(host::HeadlessGame& game) {
+    return {render::drawnState(game.root()), game.closeRequests(), game.urlsOpened().size(),
+            game.soundsStarted().size(), game.state().compbegins};
+}
+
+void takeStep(host::HeadlessGame& game, const Step& step) {
     if (step.option == "--press") {
         const auto [row, column] = pair(step.argument, "key");
         if (row < 0 || row > 2 || column < 0 || column > 2 || row != int(row) ||
             column != int(column)) {
             throw UsageError{"a key is a row and a column from 0 to 2"};
         }
+        // Every key lowers the indicator, so a press the game took always shows there.
+        const int before = game.state().ind;
         game.clickKey(static_cast<int>(row), static_cast<int>(column));
-        game.waitForHumanTurn();
+        if (game.state().ind == before) {
+            throw RefusedStep{"the game refused the press"};
+        }
+        if (!game.waitForHumanTurn()) {
+            throw RefusedStep{"the computer did not answer"};
+        }
     } else if (step.option == "--click") {
         const auto [x, y] = pair(step.argument, "point");
         game.clickAt({x, y});
@@ -146,6 +176,15 @@ void take(host::HeadlessGame& game, const Step& step) {
     }
 }
 
+// Takes the step, or throws RefusedStep when it did nothing: time alone may change nothing.
+void take(host::HeadlessGame& game, const Step& step) {
+    const Trace before = traceOf(game);
+    takeStep(game, step);
+    if (step.option != "--frames" && traceOf(game) == before) {
+        throw RefusedStep{"the game did nothing with it"};
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -162,8 +201,19 @@ int main(int argc, char** argv) {
         const Request request = parse(args);
         player::MemoryStore store;
         host::HeadlessGame game(request.seed, store);
-        for (const Step& step : request.steps) {
-            take(game, step);
+        for (std::size_t i = 0; i < request.steps.size(); ++i) {
+            const Step& step = request.steps[i];
+            try {
+                take(game, step);
+                if (!game.errors().empty()) {
+                    throw RefusedStep{"script error: " + game.errors().front()};
+                }
+            } catch (const RefusedStep& e) {
+                std::cerr << "mirtok-shot: step " << i + 1 << " (" << step.option
+                          << (step.argument.empty() ? "" : " ") << step.argument << "): " << e.what
+                          << "; no picture written\n";
+                return 1;
+            }
         }
         render::Renderer renderer;
         const render::Image image = renderer.render(game.root(), movie::layout::stageWidth,

@@ -45,7 +45,8 @@ class Simulator {
 
     void playGame(int shownLevel, LevelTally& tally) {
         game_.clickButton(movie::layout::newGameButton);
-        for (int i = 0; i < 9 && game_.root().variable("leveltext").toInt() != shownLevel; ++i) {
+        for (int i = 0; i < levelCount && game_.root().variable("leveltext").toInt() != shownLevel;
+             ++i) {
             game_.clickButton(movie::layout::levelButton);
         }
         if (game_.root().variable("leveltext").toInt() != shownLevel) {
@@ -167,7 +168,7 @@ int main(int argc, char** argv) {
     Simulator sim(static_cast<std::uint32_t>(seed));
     long long total = 0;
     try {
-        for (int level = 1; level <= 9; ++level) {
+        for (int level = 1; level <= levelCount; ++level) {
             LevelTally tally;
             for (long long g = 0; g < games; ++g) {
                 sim.playGame(level, tally);

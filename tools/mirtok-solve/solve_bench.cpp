@@ -57,7 +57,7 @@ void runSolveBench(std::ostream& out) {
     std::size_t totalRequests = 0;
     double totalSeconds = 0;
     out << std::fixed;
-    for (std::int32_t level = 0; level <= 8; ++level) {
+    for (std::int32_t level = 0; level < levelCount; ++level) {
         const std::vector<MoveRequest> requests = requestsForLevel(random, level);
         // Counted on one pass, timed on another: the game's search counts nothing.
         resetCallCount();

@@ -1,4 +1,4 @@
-#include "bench/plain_walk.h"
+#include "tests/support/plain_walk.h"
 
 #include "opponent/opponent.h"
 

@@ -1,5 +1,6 @@
-// Writes the synthesized sounds as WAV files, as composed and as the audio output resamples
-// them, to listen to and to look at (sox NAME.wav -n stat; sox NAME.wav -n spectrogram).
+// mirtok-sound-wavs: writes the synthesized sounds as WAV files, as composed and as the audio
+// output resamples them, to listen to and to look at (sox NAME.wav -n stat; sox NAME.wav -n
+// spectrogram).
 
 #include <cstdint>
 #include <cstdio>
@@ -43,7 +44,7 @@ void writeWav(const std::filesystem::path& path, int rate, const std::vector<std
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: sound_wavs DIR\n");
+        std::fprintf(stderr, "usage: mirtok-sound-wavs DIR\n");
         return 2;
     }
     const std::filesystem::path dir = argv[1];
