@@ -31,8 +31,8 @@ done
 cat >"$work/bin/apt-get" <<STUB
 #!/bin/bash
 held=free
-for lock in $root/var/lib/dpkg/lock-frontend $root/var/lib/apt/lists/lock; do
-    flock -n "\$lock" true || held=held
+for lock in $root/var/lib/dpkg/lock-frontend $root/var/lib/apt/lists/lock $root/var/cache/apt/archives/lock; do
+    grep -q ":\$(stat -c %i "\$lock") " /proc/locks && held=held
 done
 echo "\$1 locks=\$held frontend=\${DEBIAN_FRONTEND:-unset} \${*:2}" >>"$work/apt.log"
 if [ "\$1" = update ] && [ -e "$work/lose-update" ]; then
@@ -47,12 +47,21 @@ printf '#!/bin/sh\necho 1000\n' >"$work/bin/id"
 printf '#!/bin/sh\nexec env -i PATH="$PATH" "$@"\n' >"$work/bin/sudo"
 chmod +x "$work/bin"/*
 
-# hold LOCK SECONDS: another process holds the lock for that long; returns once it does.
+# hold KIND LOCK SECONDS: another process holds the lock for that long, by flock(2) or by
+# fcntl(2) as apt itself does; returns once it does. One process that takes the lock and sleeps
+# (perl is essential to Debian): the kernel names it as the holder, and killing it frees the
+# lock at once.
 hold() {
-    flock -o "$root/$1" sleep "$2" &
+    rm -f "$work/held"
+    perl -e 'use Fcntl qw(:DEFAULT :flock); open(my $f, ">>", $ARGV[1]) or die "$!";
+        my $whole = pack("ss", F_WRLCK, 0) . ("\0" x 28);
+        if ($ARGV[0] eq "posix") { fcntl($f, F_SETLKW, $whole) or die "$!" }
+        else { flock($f, LOCK_EX) or die "$!" }
+        open(my $held, ">", $ARGV[3]) or die "$!"; close($held); sleep $ARGV[2]' \
+        "$1" "$root/$2" "$3" "$work/held" &
     holders+=($!)
     local deadline=$(($(date +%s%3N) + 5000))
-    while flock -n "$root/$1" true; do
+    until [ -e "$work/held" ]; do
         [ "$(date +%s%3N)" -lt "$deadline" ] || {
             fail "the lock holder did not start"
             return 1
@@ -84,10 +93,10 @@ run() {
 # The development tools a player does not need.
 tools='clang|lintian|openbox|imagemagick|strace|libgtest|libgmock|libbenchmark|xvfb|clang-format'
 
-# case LOCK HOLD BOUND: a lock held for HOLD seconds (0: none) against a bound of BOUND.
-while read -r name lock hold bound; do
+# case KIND LOCK HOLD BOUND: a lock held for HOLD seconds (0: none) against a bound of BOUND.
+while read -r name kind lock hold bound; do
     [ -n "$name" ] || continue
-    [ "$hold" = 0 ] || hold "$lock" "$hold" || continue
+    [ "$hold" = 0 ] || hold "$kind" "$lock" "$hold" || continue
     [ "$name" = lost-update ] && : >"$work/lose-update"
     run play "$bound"
     calls=$(cut -d' ' -f1 "$work/apt.log" | tr '\n' ' ')
@@ -95,7 +104,7 @@ while read -r name lock hold bound; do
     past-bound)
         [ "$status" = 1 ] || fail "$name: exit status $status, not 1"
         [ "$(grep -c . "$work/err")" -le 2 ] || fail "$name: more than the waiting and the failing line:"$'\n'"$(cat "$work/err")"
-        grep -q "^error: gave up after $bound s waiting for $root/$lock, held by process [0-9]* (flock)$" \
+        grep -q "^error: gave up after $bound s waiting for $root/$lock, held by process [0-9]* (perl)$" \
             "$work/err" || fail "$name: no line giving up and naming the lock's holder: $(tail -n1 "$work/err")"
         [ -z "$calls" ] || fail "$name: apt-get ran: $calls"
         [ "$elapsed" -lt $(((bound + 3) * 1000)) ] || fail "$name: gave up only after $elapsed ms"
@@ -112,7 +121,7 @@ while read -r name lock hold bound; do
         grep -q "^install .*-o DPkg::Lock::Timeout=[0-9]" "$work/apt.log" ||
             fail "$name: install does not wait on dpkg's lock itself"
         if [ "$hold" != 0 ]; then
-            grep -q "^install-deps: waiting for $root/$lock, held by process [0-9]* (flock)" "$work/err" ||
+            grep -q "^install-deps: waiting for $root/$lock, held by process [0-9]* (perl)" "$work/err" ||
                 fail "$name: the wait does not name the lock's holder: $(cat "$work/err")"
             [ "$elapsed" -ge $((hold * 1000 - 500)) ] || fail "$name: done after $elapsed ms, before the lock was released"
         fi
@@ -121,12 +130,12 @@ while read -r name lock hold bound; do
     echo "$name: exit status $status after $elapsed ms, apt-get: ${calls:-none}"
     release
 done <<'EOF_CASES'
-free            -                           0 5
-frontend-held   var/lib/dpkg/lock-frontend  2 20
-lists-held      var/lib/apt/lists/lock      2 20
-archives-held   var/cache/apt/archives/lock 2 20
-lost-update     -                           0 5
-past-bound      var/lib/dpkg/lock-frontend 30 2
+free            -     -                           0  5
+frontend-held   posix var/lib/dpkg/lock-frontend  2 20
+lists-held      posix var/lib/apt/lists/lock      2 20
+archives-held   flock var/cache/apt/archives/lock 2 20
+lost-update     -     -                           0  5
+past-bound      posix var/lib/dpkg/lock-frontend 30  2
 EOF_CASES
 
 # The groups: play asks for the game's build and run packages only, test for the rest too.
