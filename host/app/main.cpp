@@ -10,6 +10,7 @@
 #include "host/app/tfm_main.h"
 #include "host/audio/deferred_output.h"
 #include "host/url/xdg_url_opener.h"
+#include "mirtok_rules.h"
 #include "mirtok_version.h"
 #include "player/local_store.h"
 
@@ -20,9 +21,8 @@ using namespace mirtok;
 constexpr std::string_view usage =
     "usage: mirtok-calculator [--help | --version]\n"
     "\n"
-    "MIRTOK Calculator: nine keys, an indicator, and the computer to beat. Each press lowers\n"
-    "the indicator by its key; after the first press every press lies in the column, then the\n"
-    "row, of the press before it. Reach exactly zero to win; go below zero and you lose.\n"
+    "MIRTOK Calculator: nine keys, an indicator, and the computer to beat.\n"
+    "\n" MIRTOK_RULES "\n"
     "\n"
     "The level and the sound setting are kept in $XDG_DATA_HOME/mirtok-calculator/.\n";
 
