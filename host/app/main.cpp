@@ -2,6 +2,7 @@
 // main form with the player and the movie, then its loop until the window closes.
 
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string_view>
@@ -22,9 +23,10 @@ constexpr std::string_view usage =
     "usage: mirtok-calculator [--help | --version]\n"
     "\n"
     "MIRTOK Calculator: nine keys, an indicator, and the computer to beat.\n"
-    "\n" MIRTOK_RULES "\n"
+    "\n" MIRTOK_RULES
     "\n"
-    "The level and the sound setting are kept in $XDG_DATA_HOME/mirtok-calculator/.\n";
+    "\n"
+    "The level and the sound setting are kept in $XDG_CONFIG_HOME/mirtok-calculator/.\n";
 
 // Prints the answer and returns true when the arguments ask for help or the version; any
 // other argument is ignored, as the game takes none.
@@ -45,7 +47,8 @@ bool answeredInfoRequest(int argc, char** argv) {
 
 std::unique_ptr<player::LocalStore> openSettingsStore() {
     if (const auto directory = player::defaultStoreDirectory()) {
-        return std::make_unique<player::FileStore>(*directory);
+        return std::make_unique<player::FileStore>(
+            *directory, player::formerStoreDirectory().value_or(std::filesystem::path()));
     }
     return std::make_unique<player::MemoryStore>();  // nowhere to keep them: this run only
 }
