@@ -27,8 +27,8 @@ struct Font::Source {
 
     bool open(FT_Library library, FT_Face& into) const {
         if (path.empty()) {
-            return FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()),
-                                      0, &into) == 0;
+            return FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0,
+                                      &into) == 0;
         }
         return FT_New_Face(library, path.c_str(), 0, &into) == 0;
     }

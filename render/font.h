@@ -37,7 +37,7 @@ class Font {
     struct Source;
     explicit Font(const Source& source);
 
-    void* ftFace_ = nullptr;   // FT_Face for measuring only; cairo draws with one of its own
+    void* ftFace_ = nullptr;  // FT_Face for measuring only; cairo draws with one of its own
     cairo_font_face_t* cairoFace_ = nullptr;
     double unitsPerEm_ = 1000;
     mutable std::mutex mutex_;  // FreeType faces are not to be shared across threads unlocked

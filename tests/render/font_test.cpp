@@ -26,8 +26,8 @@ std::vector<unsigned char> picture(const Font& font, const char* text) {
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
-    std::vector<unsigned char> bytes(
-        data, data + cairo_image_surface_get_stride(surface) * cairo_image_surface_get_height(surface));
+    std::vector<unsigned char> bytes(data, data + cairo_image_surface_get_stride(surface) *
+                                                      cairo_image_surface_get_height(surface));
     cairo_surface_destroy(surface);
     return bytes;
 }
