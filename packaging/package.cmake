@@ -7,13 +7,10 @@ set(CPACK_PACKAGE_VENDOR "${MIRTOK_DEVELOPER}")
 set(CPACK_PACKAGE_CONTACT "${MIRTOK_MAINTAINER}")
 set(CPACK_PACKAGE_HOMEPAGE_URL "${MIRTOK_GAMES_SITE}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "number game against the computer")
-# Debian shows the description as it stands: its lines are kept under 80 characters here.
+# Debian shows the description as it stands: the lines of the rules are kept under 80
+# characters.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Nine keys bear the numbers 1 to 9 in random order and the indicator starts
-at 30 to 35. Each press lowers the indicator by its key; after the first
-press, every press lies in the column, then the row, of the press before it.
-Whoever brings the indicator exactly to zero wins; whoever takes it below
-zero loses. The computer plays at nine levels.
+    "${MIRTOK_RULES} The computer plays at nine levels.
 
 The package also holds mirtok-solve, which answers the game's move requests
 as the computer would, and mirtok-sim, which plays whole games headless and
@@ -23,6 +20,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(MIRTOK_SYSTEM_FONT)
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-comic-neue)
+endif()
 # More Games opens the page through xdg-open; without it the button does nothing.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)

@@ -300,23 +300,58 @@ bool replaceFile(const std::filesystem::path& directory, std::string_view storeN
 
 }  // namespace
 
-FileStore::FileStore(std::filesystem::path directory) : directory_(std::move(directory)) {}
+FileStore::FileStore(std::filesystem::path directory, std::filesystem::path former)
+    : directory_(std::move(directory)), former_(std::move(former)) {}
+
+namespace {
+
+std::optional<StoreData> readStore(const std::filesystem::path& directory,
+                                   std::string_view storeName) {
+    std::string text;
+    if (!readSmallFile(directory / (std::string(storeName) += fileExtension), text)) {
+        return std::nullopt;
+    }
+    std::optional<StoreData> data = decode(text);
+    // Numbers spelt shorter than their shortest form (".5" for 0.5) can grow a file that fits
+    // the size limit past it once written back, and then every save would fail.
+    if (!data || !encode(*data)) {
+        return std::nullopt;
+    }
+    return data;
+}
+
+bool writeStore(const std::filesystem::path& directory, std::string_view storeName,
+                const StoreData& data) {
+    const std::optional<std::string> text = encode(data);
+    return text && makeDirectories(directory) && replaceFile(directory, storeName, *text);
+}
+
+// Whatever stands at the store's path, even what cannot be read, keeps the former store out.
+bool isAbsent(const std::filesystem::path& directory, std::string_view storeName) {
+    struct stat status {};
+    return ::lstat((directory / (std::string(storeName) += fileExtension)).c_str(), &status) != 0 &&
+           (errno == ENOENT || errno == ENOTDIR);
+}
+
+}  // namespace
 
 StoreData FileStore::read(std::string_view storeName) const {
     try {
         if (!isSafeName(storeName) || directory_.empty()) {
             return {};
         }
-        std::string text;
-        if (!readSmallFile(directory_ / (std::string(storeName) += fileExtension), text)) {
+        if (std::optional<StoreData> data = readStore(directory_, storeName)) {
+            return std::move(*data);
+        }
+        if (former_.empty() || !isAbsent(directory_, storeName)) {
             return {};
         }
-        std::optional<StoreData> data = decode(text);
-        // Numbers spelt shorter than their shortest form (".5" for 0.5) can grow a file that fits
-        // the size limit past it once written back, and then every save would fail.
-        if (!data || !encode(*data)) {
+        std::optional<StoreData> data = readStore(former_, storeName);
+        if (!data) {
             return {};
         }
+        // Should the move fail, the former store is read again next time: nothing is lost.
+        writeStore(directory_, storeName, *data);
         return std::move(*data);
     } catch (const std::exception&) {
         return {};
@@ -328,27 +363,40 @@ bool FileStore::write(std::string_view storeName, const StoreData& data) {
         if (!isSafeName(storeName) || directory_.empty()) {
             return false;
         }
-        const std::optional<std::string> text = encode(data);
-        return text && makeDirectories(directory_) && replaceFile(directory_, storeName, *text);
+        return writeStore(directory_, storeName, data);
     } catch (const std::exception&) {
         return false;
     }
 }
 
-std::optional<std::filesystem::path> defaultStoreDirectory() {
+namespace {
+
+// $<variable>/mirtok-calculator, else ~/<fallback>/mirtok-calculator.
+std::optional<std::filesystem::path> baseDirectory(const char* variable, const char* fallback) {
     try {
-        // A relative XDG_DATA_HOME is to be ignored, not resolved against wherever we started.
-        const char* const dataHome = std::getenv("XDG_DATA_HOME");
-        if (dataHome != nullptr && dataHome[0] == '/') {
-            return std::filesystem::path(dataHome) / "mirtok-calculator";
+        // A relative path in the variable is to be ignored, not resolved against wherever we
+        // started.
+        const char* const base = std::getenv(variable);
+        if (base != nullptr && base[0] == '/') {
+            return std::filesystem::path(base) / "mirtok-calculator";
         }
         const char* const home = std::getenv("HOME");
         if (home != nullptr && home[0] == '/') {
-            return std::filesystem::path(home) / ".local" / "share" / "mirtok-calculator";
+            return std::filesystem::path(home) / fallback / "mirtok-calculator";
         }
     } catch (const std::exception&) {
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> defaultStoreDirectory() {
+    return baseDirectory("XDG_CONFIG_HOME", ".config");
+}
+
+std::optional<std::filesystem::path> formerStoreDirectory() {
+    return baseDirectory("XDG_DATA_HOME", ".local/share");
 }
 
 StoreData MemoryStore::read(std::string_view storeName) const {

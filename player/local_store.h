@@ -23,10 +23,13 @@ class LocalStore {
 };
 
 // Keeps each store as <directory>/<storeName>.store, written atomically: a crash or a full
-// disk leaves either the old or the new file, never a broken one.
+// disk leaves either the old or the new file, never a broken one. A store that is not in the
+// directory but in the former one, where an earlier release kept it, is read from there and
+// written into the directory: the former file is left as it was, and read no more once the
+// new one is there.
 class FileStore final : public LocalStore {
   public:
-    explicit FileStore(std::filesystem::path directory);
+    explicit FileStore(std::filesystem::path directory, std::filesystem::path former = {});
     StoreData read(std::string_view storeName) const override;
     bool write(std::string_view storeName, const StoreData& data) override;
 
@@ -34,11 +37,15 @@ class FileStore final : public LocalStore {
 
   private:
     std::filesystem::path directory_;
+    std::filesystem::path former_;
 };
 
-// $XDG_DATA_HOME/mirtok-calculator, else ~/.local/share/mirtok-calculator; nullopt when
-// neither XDG_DATA_HOME nor HOME gives an absolute path.
+// Settings are preferences: $XDG_CONFIG_HOME/mirtok-calculator, else
+// ~/.config/mirtok-calculator; nullopt when neither gives an absolute path.
 std::optional<std::filesystem::path> defaultStoreDirectory();
+// Where releases before kept them: $XDG_DATA_HOME/mirtok-calculator, else
+// ~/.local/share/mirtok-calculator; nullopt likewise.
+std::optional<std::filesystem::path> formerStoreDirectory();
 
 // A store kept in memory only, for tests and for when no directory can be had.
 class MemoryStore final : public LocalStore {

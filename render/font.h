@@ -1,8 +1,12 @@
 #pragma once
-// The game's one typeface, read from the bytes embedded into the binary.
+// The game's one typeface, Comic Neue: the copy embedded into the binary, or the file that
+// Debian's fonts-comic-neue installs, for builds that leave the copy out.
 
-#include <cstdint>
+#include <cstddef>
+#include <filesystem>
+#include <memory>
 #include <mutex>
+#include <span>
 #include <unordered_map>
 
 #include <cairo.h>
@@ -11,8 +15,12 @@ namespace mirtok::render {
 
 class Font {
   public:
-    // Loaded once, on first use; throws std::runtime_error if the bytes cannot be read.
-    static const Font& embedded();
+    // The face the stage is drawn with, loaded once on first use: the embedded copy, or with
+    // MIRTOK_SYSTEM_FONT the installed file. Throws std::runtime_error if it cannot be read.
+    static const Font& stage();
+    // Each throws std::runtime_error if the font cannot be read.
+    static std::unique_ptr<Font> fromFile(const std::filesystem::path& file);
+    static std::unique_ptr<Font> fromBytes(std::span<const unsigned char> bytes);
 
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
@@ -26,14 +34,19 @@ class Font {
     double advanceEm(unsigned glyph) const;
 
   private:
-    Font();
+    struct Source;
+    explicit Font(const Source& source);
 
-    void* library_ = nullptr;  // FT_Library
-    void* ftFace_ = nullptr;   // FT_Face for measuring only; cairo draws with one of its own
+    void* ftFace_ = nullptr;  // FT_Face for measuring only; cairo draws with one of its own
     cairo_font_face_t* cairoFace_ = nullptr;
     double unitsPerEm_ = 1000;
     mutable std::mutex mutex_;  // FreeType faces are not to be shared across threads unlocked
     mutable std::unordered_map<unsigned, double> advances_;
 };
+
+// Where Debian's fonts-comic-neue puts the face, as the build was told.
+std::filesystem::path systemFontFile();
+// The bytes carried inside the binary; empty when built with MIRTOK_SYSTEM_FONT.
+std::span<const unsigned char> embeddedFontBytes();
 
 }  // namespace mirtok::render

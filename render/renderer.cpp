@@ -53,7 +53,7 @@ void tracePath(const player::Path& path, cairo_t* cr) {
 }
 
 void prepareFont(cairo_t* cr, double size) {
-    cairo_set_font_face(cr, Font::embedded().face());
+    cairo_set_font_face(cr, Font::stage().face());
     cairo_set_font_size(cr, size);
     cairo_font_options_t* options = cairo_font_options_create();
     // Outlines as they are, at the advances the layout computed: no hinting to move them.

@@ -6,7 +6,7 @@
 namespace mirtok::render {
 
 LaidOutLine layOutLine(std::string_view utf8, double size, double justifiedAdvance) {
-    const Font& font = Font::embedded();
+    const Font& font = Font::stage();
     const std::u16string chars = text::toUtf16(utf8);
     LaidOutLine line;
     line.glyphs.reserve(chars.size());

@@ -2,6 +2,7 @@
 // main form with the player and the movie, then its loop until the window closes.
 
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "host/app/tfm_main.h"
 #include "host/audio/deferred_output.h"
 #include "host/url/xdg_url_opener.h"
+#include "mirtok_rules.h"
 #include "mirtok_version.h"
 #include "player/local_store.h"
 
@@ -20,11 +22,11 @@ using namespace mirtok;
 constexpr std::string_view usage =
     "usage: mirtok-calculator [--help | --version]\n"
     "\n"
-    "MIRTOK Calculator: nine keys, an indicator, and the computer to beat. Each press lowers\n"
-    "the indicator by its key; after the first press every press lies in the column, then the\n"
-    "row, of the press before it. Reach exactly zero to win; go below zero and you lose.\n"
+    "MIRTOK Calculator: nine keys, an indicator, and the computer to beat.\n"
+    "\n" MIRTOK_RULES
     "\n"
-    "The level and the sound setting are kept in $XDG_DATA_HOME/mirtok-calculator/.\n";
+    "\n"
+    "The level and the sound setting are kept in $XDG_CONFIG_HOME/mirtok-calculator/.\n";
 
 // Prints the answer and returns true when the arguments ask for help or the version; any
 // other argument is ignored, as the game takes none.
@@ -45,7 +47,8 @@ bool answeredInfoRequest(int argc, char** argv) {
 
 std::unique_ptr<player::LocalStore> openSettingsStore() {
     if (const auto directory = player::defaultStoreDirectory()) {
-        return std::make_unique<player::FileStore>(*directory);
+        return std::make_unique<player::FileStore>(
+            *directory, player::formerStoreDirectory().value_or(std::filesystem::path()));
     }
     return std::make_unique<player::MemoryStore>();  // nowhere to keep them: this run only
 }

@@ -31,8 +31,8 @@ trap 'exit 1' INT TERM HUP
 # Nothing of the caller's desktop may leak in: no Wayland, no audio device, settings of our own.
 unset WAYLAND_DISPLAY DISPLAY GDK_SCALE MIRTOK_SEED
 export SDL_AUDIODRIVER=dummy
-export XDG_DATA_HOME=$work/data
-store=$XDG_DATA_HOME/mirtok-calculator/mirtok.store
+export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
+store=$XDG_CONFIG_HOME/mirtok-calculator/mirtok.store
 
 # Pixels allowed to differ between the window and the headless render.
 tolerance=4

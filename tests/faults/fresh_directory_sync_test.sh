@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The first save into a data directory that does not exist yet must survive a power cut: each
+# The first save into a settings directory that does not exist yet must survive a power cut: each
 # directory the game makes is synced into its parent, the file is synced before it is renamed
 # into place, and the rename is synced into the store's directory. Watched with strace.
 # Usage: fresh_directory_sync_test.sh GAME SHOT
@@ -16,7 +16,7 @@ start_display
 expected sound-on --seed 7 --sound
 data=$work/new/data # neither exists
 # LeakSanitizer cannot work under ptrace; the other fault tests look for leaks.
-launch MIRTOK_SEED=7 SDL_AUDIODRIVER=dummy "XDG_DATA_HOME=$data" "ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0" -- \
+launch MIRTOK_SEED=7 SDL_AUDIODRIVER=dummy "XDG_CONFIG_HOME=$data" "XDG_DATA_HOME=$work/none" "ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0" -- \
     strace -f -qq -y -o "$work/trace" -e trace=mkdir,mkdirat,fsync,fdatasync,rename,renameat,renameat2 ||
     exit 1
 click 419 356 # the sound toggle, which saves at once

@@ -12,9 +12,9 @@
 # garbage         the store file: a good start, then random bytes      sound on (rewritten whole)
 # big-file        the store file: well-formed lines, 10 MB             sound on (rewritten whole)
 # directory       a directory where the store file goes                sound off (left in place)
-# home-is-file    XDG_DATA_HOME names a file                           sound off (left in place)
-# home-under-file XDG_DATA_HOME lies under a file                      sound off (left in place)
-# read-only       the game's data directory is read-only, empty        sound off (nothing written)
+# home-is-file    XDG_CONFIG_HOME names a file                         sound off (left in place)
+# home-under-file XDG_CONFIG_HOME lies under a file                    sound off (left in place)
+# read-only       the game's settings directory is read-only, empty    sound off (nothing written)
 # read-only-kept  the same, after a run of the game stored sound on    sound on (kept)
 set -u
 game=$1
@@ -45,7 +45,7 @@ expected on-off-on-pressed --seed $seed --sound --sound --sound --press 1,1 --fr
 # play TAG START: one whole run; START names the picture the first deal must show.
 play() {
     local tag=$1 start=$2 steps=()
-    launch MIRTOK_SEED=$seed "${audio[@]}" "XDG_DATA_HOME=$data" ${prefix[@]+-- "${prefix[@]}"} ||
+    launch MIRTOK_SEED=$seed "${audio[@]}" "XDG_CONFIG_HOME=$data" "XDG_DATA_HOME=$work/none" ${prefix[@]+-- "${prefix[@]}"} ||
         return 1
     await_picture "$start" 10 "$tag: the first deal" || {
         close_game
@@ -149,7 +149,7 @@ no-audio)
 esac
 [ "$(wc -l <"$work/game.err")" -le 1 ] || fail "more than one line on stderr:"$'\n'"$(cat "$work/game.err")"
 
-if launch MIRTOK_SEED=$seed "${audio[@]}" "XDG_DATA_HOME=$data" ${prefix[@]+-- "${prefix[@]}"}; then
+if launch MIRTOK_SEED=$seed "${audio[@]}" "XDG_CONFIG_HOME=$data" "XDG_DATA_HOME=$work/none" ${prefix[@]+-- "${prefix[@]}"}; then
     await_picture "$second" 10 "the next run's first deal"
     close_game
 fi

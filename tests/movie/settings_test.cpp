@@ -114,13 +114,13 @@ TEST_F(Settings, BrokenOrUnwritableStoreGivesTheDefaultsAndTheGamePlaysOn) {
     EXPECT_TRUE(failing.read("mirtok").empty());
 }
 
-TEST_F(Settings, StoreLivesUnderTheUsersDataDirectory) {
+TEST_F(Settings, StoreLivesUnderTheUsersConfigDirectory) {
     TempDir dir;
-    const char* old = std::getenv("XDG_DATA_HOME");
+    const char* old = std::getenv("XDG_CONFIG_HOME");
     const std::string saved = old ? old : "";
-    setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
     const auto where = player::defaultStoreDirectory();
-    old ? setenv("XDG_DATA_HOME", saved.c_str(), 1) : unsetenv("XDG_DATA_HOME");
+    old ? setenv("XDG_CONFIG_HOME", saved.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
     ASSERT_TRUE(where);
     player::FileStore files(*where);
     host::HeadlessGame g(1, files);

@@ -361,7 +361,7 @@ TEST(FileStore, AKilledWriterLeavesEitherTheOldOrTheNewStore) {
 class Environment {
   public:
     Environment() {
-        for (const char* name : {"XDG_DATA_HOME", "HOME"}) {
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "HOME"}) {
             const char* value = std::getenv(name);
             saved_.push_back({name, value != nullptr, value != nullptr ? value : ""});
         }
@@ -388,30 +388,106 @@ class Environment {
     std::vector<Saved> saved_;
 };
 
-TEST(DefaultStoreDirectory, FollowsXdgDataHomeThenHome) {
+// The settings under the configuration directory, and where earlier releases kept them, each
+// from its own variable and else from HOME.
+TEST(DefaultStoreDirectory, FollowsItsXdgVariableThenHome) {
     const Environment restore;
     const struct {
-        const char* dataHome;  // nullptr: unset
+        const char* base;  // nullptr: unset
         const char* home;
-        const char* expected;  // nullptr: no directory
+        const char* configured;  // nullptr: no directory
+        const char* former;
     } cases[] = {
-        {"/xdg/data", "/home/p", "/xdg/data/mirtok-calculator"},
-        {"/xdg/data", nullptr, "/xdg/data/mirtok-calculator"},
-        {"xdg/data", "/home/p", "/home/p/.local/share/mirtok-calculator"},
-        {"", "/home/p", "/home/p/.local/share/mirtok-calculator"},
-        {nullptr, "/home/p", "/home/p/.local/share/mirtok-calculator"},
-        {"xdg/data", "home/p", nullptr},
-        {nullptr, "", nullptr},
-        {nullptr, nullptr, nullptr},
+        {"/xdg/base", "/home/p", "/xdg/base/mirtok-calculator", "/xdg/base/mirtok-calculator"},
+        {"/xdg/base", nullptr, "/xdg/base/mirtok-calculator", "/xdg/base/mirtok-calculator"},
+        {"xdg/base", "/home/p", "/home/p/.config/mirtok-calculator",
+         "/home/p/.local/share/mirtok-calculator"},
+        {"", "/home/p", "/home/p/.config/mirtok-calculator",
+         "/home/p/.local/share/mirtok-calculator"},
+        {nullptr, "/home/p", "/home/p/.config/mirtok-calculator",
+         "/home/p/.local/share/mirtok-calculator"},
+        {"xdg/base", "home/p", nullptr, nullptr},
+        {nullptr, "", nullptr, nullptr},
+        {nullptr, nullptr, nullptr, nullptr},
+    };
+    const auto path = [](const char* p) {
+        return p != nullptr ? std::optional<fs::path>(p) : std::nullopt;
     };
     for (const auto& c : cases) {
-        Environment::set("XDG_DATA_HOME", c.dataHome);
         Environment::set("HOME", c.home);
-        const std::optional<fs::path> expected =
-            c.expected != nullptr ? std::optional<fs::path>(c.expected) : std::nullopt;
-        EXPECT_EQ(defaultStoreDirectory(), expected)
-            << "XDG_DATA_HOME=" << (c.dataHome ? c.dataHome : "(unset)")
-            << " HOME=" << (c.home ? c.home : "(unset)");
+        const std::string where = std::string(" with it ") + (c.base ? c.base : "(unset)") +
+                                  ", HOME=" + (c.home ? c.home : "(unset)");
+        Environment::set("XDG_CONFIG_HOME", c.base);
+        Environment::set("XDG_DATA_HOME", "/elsewhere");
+        EXPECT_EQ(defaultStoreDirectory(), path(c.configured)) << "XDG_CONFIG_HOME" << where;
+        Environment::set("XDG_DATA_HOME", c.base);
+        Environment::set("XDG_CONFIG_HOME", "/elsewhere");
+        EXPECT_EQ(formerStoreDirectory(), path(c.former)) << "XDG_DATA_HOME" << where;
+    }
+}
+
+// A store kept where an earlier release kept it moves on its first read; nothing else does.
+TEST(FileStore, TakesOverAStoreFromTheFormerDirectoryOnce) {
+    const StoreData kept{{"calclevel", 6}, {"snd", 1}};
+    const StoreData newer{{"snd", 0}};
+    const std::string keptText = "mirtok-store 1\ncalclevel=6\nsnd=1\n";
+    const std::string newerText = "mirtok-store 1\nsnd=0\n";
+    const struct {
+        const char* name;
+        const char* former;   // the former file's bytes; nullptr: none
+        const char* current;  // the new file's bytes; nullptr: none
+        bool formerUnreadable;
+        StoreData read;
+        const char* currentAfter;  // nullptr: still none
+    } cases[] = {
+        {"only the former", keptText.c_str(), nullptr, false, kept, keptText.c_str()},
+        {"only the new", nullptr, newerText.c_str(), false, newer, newerText.c_str()},
+        {"both", keptText.c_str(), newerText.c_str(), false, newer, newerText.c_str()},
+        {"a broken new one",
+         keptText.c_str(),
+         "mirtok-store 1\nsnd=",
+         false,
+         {},
+         "mirtok-store 1\nsnd="},
+        {"a broken former one", "mirtok-store 1\nsnd=", nullptr, false, {}, nullptr},
+        {"an unreadable former one", keptText.c_str(), nullptr, true, {}, nullptr},
+        {"neither", nullptr, nullptr, false, {}, nullptr},
+    };
+    for (const auto& c : cases) {
+        if (c.formerUnreadable && ::geteuid() == 0) {
+            continue;  // root reads through any mode; the fault tests cover it for root
+        }
+        TemporaryDirectory tmp;
+        const fs::path former = tmp.path() / "data";
+        const fs::path current = tmp.path() / "config";
+        fs::create_directories(former);
+        if (c.former != nullptr) {
+            writeBytes(former / "mirtok.store", c.former);
+        }
+        if (c.formerUnreadable) {
+            fs::permissions(former / "mirtok.store", fs::perms::none);
+        }
+        if (c.current != nullptr) {
+            fs::create_directories(current);
+            writeBytes(current / "mirtok.store", c.current);
+        }
+        const FileStore store(current, former);
+        EXPECT_EQ(store.read("mirtok"), c.read) << c.name;
+        if (c.currentAfter != nullptr) {
+            EXPECT_EQ(readBytes(current / "mirtok.store"), c.currentAfter) << c.name;
+        } else {
+            EXPECT_FALSE(fs::exists(current / "mirtok.store")) << c.name;
+        }
+        if (c.former != nullptr) {
+            fs::permissions(former / "mirtok.store", fs::perms::owner_read, fs::perm_options::add);
+            EXPECT_EQ(readBytes(former / "mirtok.store"), c.former)
+                << c.name << ": the former file changed";
+        }
+        // Once moved, the former file no longer counts.
+        if (c.former != nullptr && c.currentAfter != nullptr) {
+            writeBytes(former / "mirtok.store", "mirtok-store 1\nsnd=1\nwins=3\n");
+            EXPECT_EQ(store.read("mirtok"), c.read) << c.name << ", read again";
+        }
     }
 }
 

@@ -104,7 +104,7 @@ TEST(TextLayout, AdvancesAreTheTypefacesWhateverWasDrawnBefore) {
         const double measured = textAdvance(text, 100);
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
         cairo_t* cr = cairo_create(surface);
-        cairo_set_font_face(cr, Font::embedded().face());
+        cairo_set_font_face(cr, Font::stage().face());
         cairo_set_font_size(cr, 100);
         cairo_font_options_t* options = cairo_font_options_create();
         cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
