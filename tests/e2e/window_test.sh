@@ -13,13 +13,6 @@ here=$(dirname "$0")
 . "$here/../harness/x11.sh"
 . "$here/stage.sh"
 
-# click_stage X Y [BUTTON]: a click at a stage point, in the window's pixels at `scale`.
-scale=1
-click_stage() {
-    click "$(awk -v v="$1" -v s="$scale" 'BEGIN { printf "%d", v * s }')" \
-        "$(awk -v v="$2" -v s="$scale" 'BEGIN { printf "%d", v * s }')" "${3:-1}"
-}
-
 # has_size W H WHAT: the client area and the size hints fix W x H pixels.
 has_size() {
     local size hints
@@ -140,15 +133,15 @@ settings_group() {
 
 # The window at a scale: its size, its first picture, and a click mapped back to the stage.
 scaled_run() { # scaled_run SCALE W H WHAT [VAR=VALUE...]
-    scale=$1
+    stage_scale=$1
     local w=$2 h=$3 what=$4
     shift 4
-    expect_answer 7 2 2 "$scale"
+    expect_answer 7 2 2 "$stage_scale"
     launch MIRTOK_SEED=7 "$@" || return 1
     has_size "$w" "$h" "$what"
-    await_picture "opening7-x$scale" "$what: opening"
+    await_picture "opening7-x$stage_scale" "$what: opening"
     click_stage "${key_x[2]}" "${key_y[2]}"
-    await_picture "answered7-22x$scale" "$what: key 2,2 pressed and answered"
+    await_picture "answered7-22x$stage_scale" "$what: key 2,2 pressed and answered"
     close_game
 }
 

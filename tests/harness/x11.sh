@@ -66,6 +66,13 @@ click() {
     xdotool mousemove --window "$wid" "$1" "$2" click "${3:-1}"
 }
 
+# click_stage X Y [BUTTON]: a click at a point of the stage, drawn at stage_scale pixels a point.
+stage_scale=1
+click_stage() {
+    click "$(awk -v v="$1" -v s="$stage_scale" 'BEGIN { printf "%d", v * s }')" \
+        "$(awk -v v="$2" -v s="$stage_scale" 'BEGIN { printf "%d", v * s }')" "${3:-1}"
+}
+
 focus() {
     xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid"
 }
