@@ -115,9 +115,9 @@ echo "a warm-up and $runs runs of each; idle spell $idle s" >&2
 echo "X11 done" >&2
 (sway_runs 1 SDL_VIDEODRIVER=x11) >"$out/xwayland"
 echo "Xwayland done" >&2
-(sway_runs 1 SDL_VIDEODRIVER=wayland ${DESKTOPS_GAME_ENV:-}) >"$out/wayland1"
+(sway_runs 1 SDL_VIDEODRIVER=wayland) >"$out/wayland1"
 echo "native Wayland 1x done" >&2
-(sway_runs 2 SDL_VIDEODRIVER=wayland ${DESKTOPS_GAME_ENV:-}) >"$out/wayland2"
+(sway_runs 2 SDL_VIDEODRIVER=wayland) >"$out/wayland2"
 echo "native Wayland 2x done" >&2
 redraw1=$(bench_median BM_StageRedraw/1)
 redraw2=$(bench_median BM_StageRedraw/2)

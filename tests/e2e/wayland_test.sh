@@ -71,7 +71,7 @@ run_group() {
 case "$group" in
     native-1 | native-2)
         start_display "${group#native-}"
-        run_group SDL_VIDEODRIVER=wayland ${E2E_GAME_ENV:-}
+        run_group SDL_VIDEODRIVER=wayland
         ;;
     xwayland)
         # sway starts its Xwayland on the first X client.
