@@ -2,7 +2,9 @@
 # End-to-end checks of the real game window on a private headless sway: natively at an output
 # scale, or through sway's Xwayland.
 # Usage: wayland_test.sh GROUP GAME SHOT WL_INPUT DESKTOP_FILE [ARTIFACT_DIR]
-#   GROUP: native-1 | native-2 | xwayland
+#   GROUP: native-1 | native-2 | xwayland | session-1 | session-2
+#   (session-S: what the menu starts, both displays there and no driver asked for: Xwayland's
+#   picture at 1x, the native, crisp one at 2x, where Xwayland's would be scaled up)
 # Exits 0 when every check passed, 1 on a failure, 77 when a tool is missing.
 set -u
 group=$1
@@ -18,6 +20,7 @@ here=$(dirname "$0")
 # The window as the compositor has it: floating (its size is fixed), 460 x 370 points, and
 # named so that the compositor finds the desktop file, and so the icon.
 placed() {
+    [ "$(window_field .shell)" = "$shell" ] || fail "$1: shell $(window_field .shell), not $shell"
     [ "$(window_field .type)" = floating_con ] || fail "$1: not floating but $(window_field .type)"
     local size
     size=$(window_size)
@@ -68,15 +71,22 @@ run_group() {
     exited_cleanly "Exit"
 }
 
+# sway starts its Xwayland on the first X client.
 case "$group" in
     native-1 | native-2)
         start_display "${group#native-}"
+        shell=xdg_shell
         run_group SDL_VIDEODRIVER=wayland
         ;;
     xwayland)
-        # sway starts its Xwayland on the first X client.
         start_display 1
+        shell=xwayland
         run_group SDL_VIDEODRIVER=x11 DISPLAY="$xwayland_display"
+        ;;
+    session-1 | session-2)
+        start_display "${group#session-}"
+        shell=$([ "$output_scale" = 1 ] && echo xwayland || echo xdg_shell)
+        run_group DISPLAY="$xwayland_display"
         ;;
     *)
         echo "unknown group $group"
