@@ -30,6 +30,12 @@ start_display() {
         export HOME=$work/user XDG_CONFIG_HOME=$work/user/config XDG_DATA_HOME=$work/user/data \
             XDG_CACHE_HOME=$work/user/cache
         as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
+        # A build under a home of mode 0700 is out of nobody's reach: a copy of the game is not.
+        if ! "${as_user[@]}" test -x "$game"; then
+            mkdir -m 0755 "$work/bin"
+            cp "$game" "$work/bin/"
+            game=$work/bin/$(basename "$game")
+        fi
     fi
     # The pixman renderer draws the cursor into the very pixels grim takes: it is hidden once
     # the pointer has rested 100 ms (moving it off the window instead was seen to leave
