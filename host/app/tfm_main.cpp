@@ -33,20 +33,26 @@ std::uint32_t dealSeed() {
 
 }  // namespace
 
-TfmMain::TfmMain(FormServices services, WindowSetup setup)
-    : random_(dealSeed()), whenShown_(std::move(services.whenShown)) {
+SDL_Window* createMainWindow(WindowSetup setup) {
     // Where the driver scales, the window is sized in points and has as many pixels under
     // them as the output gives.
     const Uint32 flags =
         SDL_WINDOW_HIDDEN |
         (setup.path == DrawingPath::StreamingTexture ? SDL_WINDOW_ALLOW_HIGHDPI : 0);
-    window_ = SDL_CreateWindow(
+    SDL_Window* window = SDL_CreateWindow(
         applicationTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
         static_cast<int>(std::lround(movie::layout::stageWidth * setup.scale)),
         static_cast<int>(std::lround(movie::layout::stageHeight * setup.scale)), flags);
-    if (!window_) {
+    if (!window) {
         throw StartupError(std::string("cannot create the window: ") + SDL_GetError());
     }
+    return window;
+}
+
+TfmMain::TfmMain(FormServices services, WindowSetup setup)
+    : window_(createMainWindow(setup)),
+      random_(dealSeed()),
+      whenShown_(std::move(services.whenShown)) {
     try {
         setWindowIcon(window_);
         calc = std::make_unique<PlayerView>(window_, setup);
@@ -55,7 +61,7 @@ TfmMain::TfmMain(FormServices services, WindowSetup setup)
             *this, [this](std::string_view message) { reportError(message); });
         ApplicationEvents1 = std::make_unique<ApplicationEvents>();
     } catch (...) {
-        // No destructor runs for a constructor that throws.
+        // ~TfmMain does not run for a constructor that throws.
         session_.reset();
         calc.reset();
         SDL_DestroyWindow(window_);

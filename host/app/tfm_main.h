@@ -23,6 +23,10 @@ namespace mirtok::host {
 
 inline constexpr const char* applicationTitle = "MIRTOK Calculator";
 
+// The main window, hidden, centred, of the stage's size at the setup's scale. Throws
+// StartupError where it cannot be made.
+SDL_Window* createMainWindow(WindowSetup setup);
+
 // What the form needs from outside; all of it outlives the form.
 struct FormServices {
     player::SoundSink& sound;
