@@ -11,8 +11,8 @@
 #             frame committed), each line stamped as it is read
 #   memory    VmRSS and Threads of /proc/PID/status at the end of the idle spell
 #   idle CPU  utime+stime over IDLE_SECONDS, from half a second after visible
-#   redraw    the full redraw of the stage at the setup's scale (render_bench, the renderer
-#             alone: the window's own copy to the screen is not in it)
+#   redraw    a full redraw of the real window, drawn and shown, on the setup's display and
+#             driver (window_bench, the median of 5 repetitions)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/default}
@@ -21,7 +21,7 @@ idle=${IDLE_SECONDS:-5}
 game=$PWD/$build/host/app/mirtok-calculator
 timer=$PWD/$build/bench/window-timer
 wl_input=$PWD/$build/tests/e2e/wl-input
-redraw=$PWD/$build/bench/render_bench
+redraw=$PWD/$build/bench/window_bench
 for f in "$game" "$timer" "$wl_input" "$redraw"; do
     [ -x "$f" ] || {
         echo "missing $f: build first (cmake --build --preset default)" >&2
@@ -51,8 +51,22 @@ settle() {
         -v n="$(status_kb "$1" Threads)" 'BEGIN { printf "%.2f %d %d\n", 100 * t / hz / s, r, n }'
 }
 
-# x11_runs: RUNS+1 runs under Xvfb and openbox, each line "visible_ms cpu% rss_kb threads".
+# window_redraw [VAR=VALUE...] [-- PREFIX...]: window_bench's median, in ms, in that environment.
+window_redraw() {
+    local env=()
+    while [ $# -gt 0 ] && [ "$1" != -- ]; do
+        env+=("$1")
+        shift
+    done
+    [ $# -gt 0 ] && shift
+    env ${env[@]+"${env[@]}"} "$@" "$redraw" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+        --benchmark_format=csv 2>/dev/null | awk -F, '/_median"?,/ { print $3 / 1000 }'
+}
+
+# x11_runs NAME: RUNS+1 runs under Xvfb and openbox, each line "visible_ms cpu% rss_kb threads"
+# in $out/NAME, and the redraw in $out/NAME.redraw.
 x11_runs() {
+    local name=$1
     . tests/harness/x11.sh
     start_display
     local run word ms pid win
@@ -67,14 +81,15 @@ x11_runs() {
         echo close >&"${TIMER[1]}"
         read -r word _ _ <&"${TIMER[0]}"
         wait "$TIMER_PID" || true
-        [ "$run" = 0 ] || echo "$ms $figures"
+        [ "$run" = 0 ] || echo "$ms $figures" >>"$out/$name"
     done
+    window_redraw >"$out/$name.redraw"
 }
 
-# sway_runs SCALE VAR=VALUE...: the same under a headless sway, the game in that environment.
+# sway_runs NAME SCALE VAR=VALUE...: the same under a headless sway, the game in that environment.
 sway_runs() {
-    local scale=$1
-    shift
+    local name=$1 scale=$2
+    shift 2
     . tests/harness/sway.sh
     start_display "$scale"
     [ "$1" != SDL_VIDEODRIVER=x11 ] || set -- "$@" DISPLAY="$xwayland_display"
@@ -98,29 +113,24 @@ sway_runs() {
         figures=$(settle "$game_pid")
         close_game
         kill "$listener" 2>/dev/null || true
-        [ "$run" = 0 ] || echo "$((shown - t0)) $figures"
+        [ "$run" = 0 ] || echo "$((shown - t0)) $figures" >>"$out/$name"
     done
+    window_redraw "$@" ${as_user[@]+-- "${as_user[@]}"} >"$out/$name.redraw"
 }
 
 median() { # median of column $2 of file $1
     sort -g -k "$2,$2" "$1" | awk -v c="$2" '{ v[NR] = $c } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
-bench_median() { # bench_median FILTER: the median real time of one benchmark, in ms
-    "$redraw" --benchmark_filter="^$1\$" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
-        --benchmark_format=csv 2>/dev/null | awk -F, '/_median"?,/ { print $3 / 1000 }'
-}
 
 echo "a warm-up and $runs runs of each; idle spell $idle s" >&2
-(x11_runs) >"$out/x11"
+(x11_runs x11)
 echo "X11 done" >&2
-(sway_runs 1 SDL_VIDEODRIVER=x11) >"$out/xwayland"
+(sway_runs xwayland 1 SDL_VIDEODRIVER=x11)
 echo "Xwayland done" >&2
-(sway_runs 1 SDL_VIDEODRIVER=wayland) >"$out/wayland1"
+(sway_runs wayland1 1 SDL_VIDEODRIVER=wayland)
 echo "native Wayland 1x done" >&2
-(sway_runs 2 SDL_VIDEODRIVER=wayland) >"$out/wayland2"
+(sway_runs wayland2 2 SDL_VIDEODRIVER=wayland)
 echo "native Wayland 2x done" >&2
-redraw1=$(bench_median BM_StageRedraw/1)
-redraw2=$(bench_median BM_StageRedraw/2)
 
 setups=(x11 xwayland wayland1 wayland2)
 row() { # row LABEL COLUMN FORMAT [DIVISOR]
@@ -137,4 +147,8 @@ row "exec to window visible (ms)" 1 "%.0f"
 row "resident memory, VmRSS (MB)" 3 "%.1f" 1024
 row "threads" 4 "%d"
 row "idle CPU over $idle s (%)" 2 "%.2f"
-printf '| full redraw of the stage (ms) | %.3f | %.3f | %.3f | %.3f |\n' "$redraw1" "$redraw1" "$redraw1" "$redraw2"
+line="| full redraw of the window, drawn and shown (ms) |"
+for s in "${setups[@]}"; do
+    line+=" $(awk '{ printf "%.3f", $1 }' "$out/$s.redraw") |"
+done
+echo "$line"
