@@ -23,8 +23,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(MIRTOK_SYSTEM_FONT)
     set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-comic-neue)
 endif()
-# More Games opens the page through xdg-open; without it the button does nothing.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
+# More Games opens the page through xdg-open; without it the button does nothing. On Wayland
+# the window's title and close box are drawn by libdecor's plugin.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, libdecor-0-plugin-1-cairo")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_STRIP_FILES ON)
 # Directories the install creates get these, whatever the packager's umask.

@@ -23,6 +23,10 @@ namespace mirtok::host {
 
 inline constexpr const char* applicationTitle = "MIRTOK Calculator";
 
+// The main window, hidden, centred, of the stage's size at the setup's scale. Throws
+// StartupError where it cannot be made.
+SDL_Window* createMainWindow(WindowSetup setup);
+
 // What the form needs from outside; all of it outlives the form.
 struct FormServices {
     player::SoundSink& sound;
@@ -37,8 +41,8 @@ struct FormServices {
 class TfmMain final : public MainWindow {
   public:
     // Creates the window (hidden until the loop runs), then `calc` with the movie playing,
-    // then the input hook. Throws StartupError when the window cannot be made.
-    TfmMain(FormServices services, int scale);
+    // then the input hook. Throws StartupError when the window cannot be made or drawn on.
+    TfmMain(FormServices services, WindowSetup setup);
     TfmMain(const TfmMain&) = delete;
     TfmMain& operator=(const TfmMain&) = delete;
     ~TfmMain() override;

@@ -13,7 +13,7 @@ set -u
 game=$1
 shot=$2
 case_name=$3
-. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/../harness/x11.sh"
 
 seed=7
 toggle=(419 356)
@@ -36,10 +36,10 @@ state() { # state FILE: its mode and bytes, or "none"
 run() { # run START [AFTER]: the first deal must show START; AFTER, if given, a click of the toggle
     launch MIRTOK_SEED=$seed SDL_AUDIODRIVER=dummy "XDG_CONFIG_HOME=$work/config" \
         "XDG_DATA_HOME=$work/data" ${prefix[@]+-- "${prefix[@]}"} || return 1
-    await_picture "$1" 10 "$case_name: the first deal"
+    await_picture "$1" "$case_name: the first deal"
     if [ -n "${2:-}" ]; then
         click "${toggle[@]}"
-        await_picture "$2" 5 "$case_name: the sound toggle clicked"
+        await_picture "$2" "$case_name: the sound toggle clicked"
     fi
     close_game
 }
@@ -83,10 +83,10 @@ old-unreadable)
     before=$(state "$old/mirtok.store")
     launch MIRTOK_SEED=$seed SDL_AUDIODRIVER=dummy "XDG_CONFIG_HOME=$work/config" \
         "XDG_DATA_HOME=$work/data" ${prefix[@]+-- "${prefix[@]}"} || exit 1
-    await_picture sound-off 10 "$case_name: the first deal"
+    await_picture sound-off "$case_name: the first deal"
     [ ! -e "$new/mirtok.store" ] || fail "a new store was written from an old one that cannot be read"
     click "${toggle[@]}"
-    await_picture sound-on 5 "$case_name: the sound toggle clicked"
+    await_picture sound-on "$case_name: the sound toggle clicked"
     close_game
     [ "$(cat "$new/mirtok.store" 2>/dev/null)" = $'mirtok-store 1\nsnd=1' ] ||
         fail "the click was not stored at the new place: $(cat "$new/mirtok.store" 2>&1)"
