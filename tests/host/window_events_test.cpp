@@ -40,8 +40,9 @@ class WindowEvents : public testing::Test {
     static void TearDownTestSuite() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
 
     // Runs the window's loop over the events, in order, then a close.
-    std::vector<std::string> deliver(std::vector<SDL_Event> events, int scale = 1) {
-        TfmMain form({sound_, urls_, store_, nullptr, &input_}, scale);
+    std::vector<std::string> deliver(std::vector<SDL_Event> events, double scale = 1) {
+        TfmMain form({sound_, urls_, store_, nullptr, &input_},
+                     WindowSetup{DrawingPath::WindowSurface, scale});
         SDL_Event quit{};
         quit.type = SDL_QUIT;
         events.push_back(quit);
