@@ -41,11 +41,12 @@ const char* chosenVideoDriver(SessionDisplays displays, const std::function<int(
     if (!displays.x11) {
         return "wayland";
     }
-    // Both: Wayland's own driver draws through a GL renderer, which costs several times the
-    // memory, threads and start-up of X11's window surface (measured on sway with Xwayland:
-    // see the README's figures). It is worth that only where Xwayland's picture would be
-    // scaled up by the compositor, blurred: on an output of scale 2 and more (fractional
-    // ones included, which Wayland reports as the next whole number).
+    // Both. Wayland's own driver draws through a GL renderer; Xwayland takes the window's
+    // surface. On sway 1.7 with Mesa's software GL (medians of 5): Xwayland 16 MB resident,
+    // 1 thread, visible 77 ms after exec, a full redraw 0.5 ms; native at 1x 108 MB,
+    // 31 threads, 247 ms, 3.3 ms; idle CPU 0 on both. The same pixels at 1x, so native only
+    // where Xwayland's picture would be scaled up by the compositor, blurred: an output of
+    // scale 2 and more (a fractional one reports the next whole number).
     return waylandScale() > 1 ? "wayland" : "x11";
 }
 
