@@ -10,6 +10,7 @@
 #include "host/app/player_view.h"
 #include "host/app/startup.h"
 #include "host/app/tfm_main.h"
+#include "host/app/wayland_outputs.h"
 #include "host/headless_game.h"
 #include "player/local_store.h"
 
@@ -19,7 +20,8 @@ using namespace mirtok;
 
 void BM_WindowRedraw(benchmark::State& state) {
     try {
-        host::VideoSession video;
+        host::VideoSession video(host::chosenVideoDriver(
+            host::sessionDisplays(), [] { return host::waylandOutputScale(); }));
         const host::WindowSetup setup = host::windowSetupFor(video.driver());
         SDL_Window* window = host::createMainWindow(setup);
         {

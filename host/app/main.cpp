@@ -9,6 +9,7 @@
 
 #include "host/app/startup.h"
 #include "host/app/tfm_main.h"
+#include "host/app/wayland_outputs.h"
 #include "host/audio/deferred_output.h"
 #include "host/url/xdg_url_opener.h"
 #include "mirtok_rules.h"
@@ -53,9 +54,9 @@ std::unique_ptr<player::LocalStore> openSettingsStore() {
     return std::make_unique<player::MemoryStore>();  // nowhere to keep them: this run only
 }
 
-int runGame() {
+int runGame(const char* driver) {
     // Declared in start-up order, so that each goes before what it stands on: the video last.
-    host::VideoSession video;
+    host::VideoSession video(driver);
     const std::unique_ptr<player::LocalStore> store = openSettingsStore();
     host::audio::DeferredSoundOutput sound;
     host::XdgUrlOpener urls;
@@ -71,12 +72,23 @@ int main(int argc, char** argv) {
     if (answeredInfoRequest(argc, argv)) {
         return 0;
     }
-    try {
-        return runGame();
-    } catch (const host::StartupError& e) {
-        std::cerr << "mirtok-calculator: " << e.what() << "\n";
-    } catch (const std::exception& e) {
-        std::cerr << "mirtok-calculator: cannot start: " << e.what() << "\n";
+    const host::SessionDisplays displays = host::sessionDisplays();
+    const char* driver =
+        host::chosenVideoDriver(displays, [] { return host::waylandOutputScale(); });
+    for (;;) {
+        try {
+            return runGame(driver);
+        } catch (const host::StartupError& e) {
+            const char* standIn = host::standInDriver(displays, driver);
+            std::cerr << "mirtok-calculator: " << e.what()
+                      << (standIn ? "; starting on X11 instead" : "") << "\n";
+            if (!standIn) {
+                return 1;
+            }
+            driver = standIn;
+        } catch (const std::exception& e) {
+            std::cerr << "mirtok-calculator: cannot start: " << e.what() << "\n";
+            return 1;
+        }
     }
-    return 1;
 }

@@ -6,7 +6,6 @@
 #include <SDL.h>
 
 #include "host/app/desktop_scale.h"
-#include "host/app/wayland_outputs.h"
 #include "mirtok_version.h"
 
 namespace mirtok::host {
@@ -28,26 +27,36 @@ bool isDisplayDriver(const char* driver) {
     return d == "x11" || d == "wayland";
 }
 
-const char* chosenVideoDriver(bool playerChose, bool wayland, bool x11,
-                              const std::function<int()>& waylandScale) {
-    if (playerChose || (!wayland && !x11)) {
+SessionDisplays sessionDisplays() {
+    return {isSet("SDL_VIDEODRIVER"), isSet("WAYLAND_DISPLAY"), isSet("DISPLAY")};
+}
+
+const char* chosenVideoDriver(SessionDisplays displays, const std::function<int()>& waylandScale) {
+    if (displays.playerChose || (!displays.wayland && !displays.x11)) {
         return nullptr;
     }
-    if (!wayland) {
+    if (!displays.wayland) {
         return "x11";  // no Wayland to try, and to complain about
     }
-    if (!x11) {
+    if (!displays.x11) {
         return "wayland";
     }
-    // Both: Wayland's own driver draws through a GL renderer, which costs several times the
-    // memory, threads and start-up of X11's window surface (measured on sway with Xwayland:
-    // see the README's figures). It is worth that only where Xwayland's picture would be
-    // scaled up by the compositor, blurred: on an output of scale 2 and more (fractional
-    // ones included, which Wayland reports as the next whole number).
+    // Both. Wayland's own driver draws through a GL renderer; Xwayland takes the window's
+    // surface. On sway 1.7 with Mesa's software GL (medians of 5): Xwayland 16 MB resident,
+    // 1 thread, visible 77 ms after exec, a full redraw 0.5 ms; native at 1x 108 MB,
+    // 31 threads, 247 ms, 3.3 ms; idle CPU 0 on both. The same pixels at 1x, so native only
+    // where Xwayland's picture would be scaled up by the compositor, blurred: an output of
+    // scale 2 and more (a fractional one reports the next whole number).
     return waylandScale() > 1 ? "wayland" : "x11";
 }
 
-VideoSession::VideoSession() {
+const char* standInDriver(SessionDisplays displays, const char* failed) {
+    const bool oursFailed =
+        !displays.playerChose && failed && std::string_view(failed) == "wayland";
+    return oursFailed && displays.x11 ? "x11" : nullptr;
+}
+
+VideoSession::VideoSession(const char* driver) {
     // On X11 the window shows a picture drawn on the CPU: SDL's GL path would cost tens of
     // megabytes and a tenth of a second on a machine without a GPU, for nothing. (Wayland's
     // driver has no window surface without GL: there the game draws through a renderer.)
@@ -60,37 +69,41 @@ VideoSession::VideoSession() {
     // Its own frame tells every compositor the window's one size, so that even a tiling one
     // floats it, with title and close box.
     SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_PREFER_LIBDECOR, "1");
-    // The compositor finds the window's menu entry and icon by its app id. SDL 2.26 takes
-    // it from this variable only; the player's own setting stays.
-    setenv("SDL_VIDEO_WAYLAND_WMCLASS", MIRTOK_APP_ID, 0);
-
-    const bool wayland = isSet("WAYLAND_DISPLAY");
-    const bool x11 = isSet("DISPLAY");
     // Asked before SDL, whose display libraries would each print a complaint of their own.
-    if (!wayland && !x11) {
+    if (!isSet("WAYLAND_DISPLAY") && !isSet("DISPLAY")) {
         throw StartupError(
             "no display to show the window on (neither DISPLAY nor "
             "WAYLAND_DISPLAY is set)");
     }
-    const char* chosen = chosenVideoDriver(isSet("SDL_VIDEODRIVER"), wayland, x11,
-                                           [] { return waylandOutputScale(); });
-    if (chosen) {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, chosen);
+    if (driver) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
     }
-    const std::string_view asked = chosen ? chosen : std::getenv("SDL_VIDEODRIVER");
-    const char* display = std::getenv(asked.starts_with("wayland") ? "WAYLAND_DISPLAY" : "DISPLAY");
+    const char* asked = driver ? driver : std::getenv("SDL_VIDEODRIVER");
+    const bool toWayland = asked && std::string_view(asked).starts_with("wayland");
+    const char* display = std::getenv(toWayland ? "WAYLAND_DISPLAY" : "DISPLAY");
     const std::string where = display ? std::string(" \"") + display + "\"" : std::string();
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    // The compositor finds the window's menu entry and icon by its app id. SDL 2.26 takes
+    // it from this variable only, as its video starts; the player's own setting stays, and
+    // ours goes no further than SDL (not to the programs that More Games starts).
+    const bool setAppId = !std::getenv("SDL_VIDEO_WAYLAND_WMCLASS");
+    if (setAppId) {
+        setenv("SDL_VIDEO_WAYLAND_WMCLASS", MIRTOK_APP_ID, 0);
+    }
+    const int started = SDL_Init(SDL_INIT_VIDEO);
+    if (setAppId) {
+        unsetenv("SDL_VIDEO_WAYLAND_WMCLASS");
+    }
+    if (started != 0) {
         throw StartupError("cannot reach the display" + where + ": " + SDL_GetError());
     }
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (!isDisplayDriver(driver)) {
-        const std::string name = driver ? driver : "none";
+    const char* running = SDL_GetCurrentVideoDriver();
+    if (!isDisplayDriver(running)) {
+        const std::string name = running ? running : "none";
         SDL_Quit();
         throw StartupError("cannot reach the display" + where + " (SDL offered only its \"" + name +
                            "\" video driver, which shows nothing)");
     }
-    driver_ = driver;
+    driver_ = running;
 }
 
 VideoSession::~VideoSession() {

@@ -19,7 +19,9 @@ struct StartupError : std::runtime_error {
 // when there is no display; those are refused here, with a line that says why.
 class VideoSession {
   public:
-    VideoSession();
+    // `driver`: the video driver to ask SDL for; nullptr leaves it to SDL and the player's
+    // own SDL_VIDEODRIVER.
+    explicit VideoSession(const char* driver);
     VideoSession(const VideoSession&) = delete;
     VideoSession& operator=(const VideoSession&) = delete;
     ~VideoSession();
@@ -37,11 +39,21 @@ class VideoSession {
 // Whether a video driver shows windows to a person.
 bool isDisplayDriver(const char* driver);
 
-// The video driver to ask SDL for, given which displays the session has; nullptr leaves the
-// choice to SDL, which then follows the player's own SDL_VIDEODRIVER. `waylandScale` is
-// asked only in a session with both displays.
-const char* chosenVideoDriver(bool playerChose, bool wayland, bool x11,
-                              const std::function<int()>& waylandScale);
+// What the session offers to show a window on, and whether the player chose SDL's driver.
+struct SessionDisplays {
+    bool playerChose = false;  // SDL_VIDEODRIVER
+    bool wayland = false;      // WAYLAND_DISPLAY
+    bool x11 = false;          // DISPLAY
+};
+SessionDisplays sessionDisplays();
+
+// The video driver to ask SDL for; nullptr leaves the choice to SDL, which then follows the
+// player's own SDL_VIDEODRIVER. `waylandScale` is asked only in a session with both displays.
+const char* chosenVideoDriver(SessionDisplays displays, const std::function<int()>& waylandScale);
+
+// The driver to start again on when Wayland, chosen here, cannot show the window: X11, where
+// the session has it; else nullptr.
+const char* standInDriver(SessionDisplays displays, const char* failed);
 
 // How the window is made and drawn on the driver SDL runs, at the desktop's scale.
 WindowSetup windowSetupFor(const std::string& driver);

@@ -90,7 +90,8 @@ class SurfaceCanvas final : public WindowCanvas {
         }
     }
 
-    bool resized() const override { return false; }  // SDL says so, and the window is exposed
+    // A new size comes as a window event, which has the form paint the whole window anyway.
+    bool resized() const override { return false; }
 
     void paint(const Draw& draw) override {
         SDL_Surface* surface = SDL_GetWindowSurface(window_);

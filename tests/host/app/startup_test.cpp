@@ -27,7 +27,7 @@ TEST(VideoDriver, ThePlayersChoiceWinsThenTheDisplaysTheSessionHas) {
     };
     for (const auto& c : cases) {
         bool asked = false;
-        const char* driver = chosenVideoDriver(c.playerChose, c.wayland, c.x11, [&] {
+        const char* driver = chosenVideoDriver({c.playerChose, c.wayland, c.x11}, [&] {
             asked = true;
             return c.outputScale;
         });
@@ -38,6 +38,25 @@ TEST(VideoDriver, ThePlayersChoiceWinsThenTheDisplaysTheSessionHas) {
         EXPECT_EQ(driver ? std::string(driver) : "(SDL's)", c.driver ? c.driver : "(SDL's)")
             << what;
         EXPECT_EQ(asked, c.asksScale) << what;
+    }
+}
+
+TEST(VideoDriver, OnlyWaylandChosenHereFallsBackAndOnlyToX11) {
+    const struct {
+        SessionDisplays displays;
+        const char* failed;
+        const char* standIn;
+    } cases[] = {
+        {{false, true, true}, "wayland", "x11"},  {{false, true, false}, "wayland", nullptr},
+        {{true, true, true}, "wayland", nullptr}, {{false, true, true}, "x11", nullptr},
+        {{false, true, true}, nullptr, nullptr},  {{false, false, true}, "x11", nullptr},
+    };
+    for (const auto& c : cases) {
+        const char* standIn = standInDriver(c.displays, c.failed);
+        EXPECT_EQ(standIn ? std::string(standIn) : "none", c.standIn ? c.standIn : "none")
+            << (c.failed ? c.failed : "SDL's choice") << " failed; player chose "
+            << c.displays.playerChose << ", wayland " << c.displays.wayland << ", x11 "
+            << c.displays.x11;
     }
 }
 

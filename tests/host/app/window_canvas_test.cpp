@@ -17,12 +17,14 @@ namespace {
 constexpr int width = 46;
 constexpr int height = 37;
 
-// Both canvases on SDL's offscreen driver, the texture's through SDL's software renderer.
+// Both canvases on SDL's offscreen driver, the texture's through SDL's software renderer;
+// with no GL anywhere, as the game asks on X11.
 class WindowCanvasTest : public ::testing::TestWithParam<DrawingPath> {
   protected:
     void SetUp() override {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
         window_ = SDL_CreateWindow("canvas", 0, 0, width, height, SDL_WINDOW_HIDDEN);
         ASSERT_NE(window_, nullptr) << SDL_GetError();
