@@ -15,10 +15,14 @@ struct SoundOutputOptions {
     std::chrono::milliseconds closeAfterSilence{1500};
     // Frames per device buffer: about 5 ms at 48 kHz, so a press is heard at once.
     int bufferFrames = 256;
+    // An open device that has asked for no samples for this long has gone away: SDL's
+    // PipeWire driver says nothing when its server restarts, it just stops asking.
+    std::chrono::milliseconds stalledAfter{400};
 };
 
-// Never throws. Without an audio device, with an unknown audio driver, or when SDL's audio
-// fails to start, says so in one line on stderr and returns a silent sink.
+// Never throws and never waits for the device. Without an audio device, with an unknown
+// audio driver, or when SDL's audio fails to start, the output says so in one line on stderr
+// and stays silent.
 std::unique_ptr<player::SoundSink> openSoundOutput(const SoundOutputOptions& options = {});
 
 }  // namespace mirtok::host::audio
