@@ -170,8 +170,7 @@ void SdlSoundSink::run() {
         const auto readied = std::exchange(readied_, {});
         const auto sounds = std::exchange(pending_, {});
         pending_.reserve(16);
-        const bool removed =
-            std::find(removed_.begin(), removed_.end(), device_) != removed_.end();
+        const bool removed = std::find(removed_.begin(), removed_.end(), device_) != removed_.end();
         removed_.clear();
         lock.unlock();
         readyAll(readied);
@@ -325,8 +324,9 @@ void SdlSoundSink::checkDevice(bool removed, bool soundsWaiting) {
         // SDL's own connection to the sound server may be the one that broke.
         stopAudio();
         ++devicesLost_;
-        std::fprintf(stderr, "mirtok-calculator: the audio device went away; the next sound "
-                             "opens another\n");
+        std::fprintf(stderr,
+                     "mirtok-calculator: the audio device went away; the next sound "
+                     "opens another\n");
         return;
     }
     if (soundsWaiting) {
