@@ -54,8 +54,12 @@ start_recording() {
     mkfifo "$work/fifo-$1"
     "$probe" record "$rec" <"$work/fifo-$1" &
     pids+=($!)
+    # 20 ms, a multiple of the game's buffer: a listener asking for 5 ms (240 frames) sets
+    # PipeWire's quantum to that, and SDL 2.26's PipeWire driver then drops and repeats
+    # pieces of the game's 256-frame buffers (heard as clicks; seen here as correlations of
+    # 0.5 to 0.9).
     parec --device="$sound_sink.monitor" --raw --format=s16le --rate=$rate --channels=1 \
-        --latency-msec=5 >"$work/fifo-$1" 2>>"$work/parec.log" &
+        --latency-msec=20 >"$work/fifo-$1" 2>>"$work/parec.log" &
     recorder_pid=$!
     pids+=("$recorder_pid")
     local deadline=$(($(now_ms) + 5000))
@@ -131,8 +135,14 @@ press_and_hear() {
     awk -v l="$latency" 'BEGIN { exit !(l <= 50) }' || fail "$1: the sound came $latency ms after the click"
     awk -v c="$correlation" -v least="$least" 'BEGIN { exit !(c >= least) }' ||
         fail "$1: the sound is not the game's own (correlation $correlation)"
-    find_sound compmove $((released_ns + 800000000)) 1000 ||
+    if find_sound compmove $((released_ns + 800000000)) 1000; then
+        read -r _ _ _ correlation _ <<<"$found"
+        echo "$driver: $1: the computer's answer, correlation $correlation"
+        awk -v c="$correlation" -v least="$least" 'BEGIN { exit !(c >= least) }' ||
+            fail "$1: the computer's answer is not the game's own sound (correlation $correlation)"
+    else
         fail "$1: the computer's answer was not heard ($found)"
+    fi
 }
 
 # stream_named: the game's playback stream as the mixer lists it. SDL 2.26 hands its stream
