@@ -69,11 +69,14 @@ class SdlSink : public AudioDriver {
   protected:
     void SetUp() override {
         use("dummy");
+        // As the game's window keeps them: events outlive each start and stop of the audio.
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
         options.closeAfterSilence = 40ms;
         sink = started(options);
     }
     void TearDown() override {
         sink.reset();
+        SDL_QuitSubSystem(SDL_INIT_EVENTS);
         AudioDriver::TearDown();
     }
     std::uint64_t framesOf(std::size_t samples) const {
