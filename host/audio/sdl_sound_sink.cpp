@@ -320,13 +320,13 @@ void SdlSoundSink::checkDevice(bool removed, bool soundsWaiting) {
     const bool gone = removed || SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED ||
                       now - lastFillNs_.load() >= ns(options_.stalledAfter);
     if (gone) {
+        std::fprintf(
+            stderr,
+            "mirtok-calculator: the audio device went away; the next sound opens another\n");
         closeDevice();
         // SDL's own connection to the sound server may be the one that broke.
         stopAudio();
         ++devicesLost_;
-        std::fprintf(stderr,
-                     "mirtok-calculator: the audio device went away; the next sound "
-                     "opens another\n");
         return;
     }
     if (soundsWaiting) {

@@ -139,9 +139,9 @@ TEST_F(SdlSink, ADeviceThatWentAwayIsClosedAndTheNextSoundOpensAnother) {
     ::testing::internal::CaptureStderr();
     removeDevice(sink->deviceId() + 1);  // another device's going changes nothing
     removeDevice(sink->deviceId());
-    ASSERT_TRUE(eventually([&] { return !sink->deviceOpen(); }));
+    ASSERT_TRUE(eventually([&] { return sink->devicesLost() == 1; }));
     const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(sink->devicesLost(), 1);
+    EXPECT_FALSE(sink->deviceOpen());
     EXPECT_FALSE(sink->sounding()) << "what played on the lost device is gone with it";
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 
