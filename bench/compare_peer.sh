@@ -31,45 +31,9 @@ done
     echo "missing $peer: apt-get install sgt-puzzles" >&2
     exit 2
 }
-for tool in Xvfb openbox; do
-    command -v "$tool" >/dev/null || {
-        echo "missing $tool: scripts/install-deps" >&2
-        exit 2
-    }
-done
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/mirtok-bench.XXXXXX")
-xvfb_pid= wm_pid=
-cleanup() {
-    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-unset WAYLAND_DISPLAY GDK_SCALE MIRTOK_SEED
-export XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
-export SDL_AUDIODRIVER=dummy
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 250); do
-    [ -s "$work/display" ] && break
-    sleep 0.02
-done
-[ -s "$work/display" ] || {
-    cat "$work/xvfb.log" >&2
-    exit 1
-}
-export DISPLAY=:$(head -n 1 "$work/display")
-openbox --sm-disable --startup "touch $work/wm-ready" >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-for _ in $(seq 250); do
-    [ -e "$work/wm-ready" ] && break
-    sleep 0.02
-done
+. tests/harness/x11.sh
+start_display
 
 ticks_per_s=$(getconf CLK_TCK)
 cpu_ticks() { # utime + stime; the name in field 2 may hold spaces, so count after its ")"

@@ -86,24 +86,14 @@ double alignedStart(Align align, double left, double right, double advance) {
 
 }  // namespace
 
-Renderer::~Renderer() {
-    for (auto& [key, cached] : bitmaps_) {
-        cairo_surface_destroy(cached.surface);
-    }
-    for (auto& [key, cached] : shapes_) {
-        if (cached.surface) {
-            cairo_surface_destroy(cached.surface);
-        }
-    }
-}
-
 Image Renderer::render(const player::Clip& root, int width, int height, double scale) {
     Image image(static_cast<int>(std::lround(width * scale)),
                 static_cast<int>(std::lround(height * scale)));
-    cairo_t* cr = cairo_create(image.surface());
-    cairo_scale(cr, scale, scale);
-    draw(root, cr);
-    cairo_destroy(cr);
+    {
+        const CairoContext cr(cairo_create(image.surface()));
+        cairo_scale(cr.get(), scale, scale);
+        draw(root, cr.get());
+    }
     cairo_surface_flush(image.surface());
     return image;
 }
@@ -112,27 +102,20 @@ void Renderer::draw(const player::Clip& root, cairo_t* cr) {
     for (auto& [key, cached] : shapes_) {
         cached.used = false;
     }
-    cairo_save(cr);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_GOOD);
-    drawClip(root, cr);
-    cairo_restore(cr);
+    {
+        const SavedState saved(cr);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_GOOD);
+        drawClip(root, cr);
+    }
     // What this frame did not draw (a ring that faded, a clip that went) is let go.
-    std::erase_if(shapes_, [](auto& entry) {
-        if (entry.second.used) {
-            return false;
-        }
-        if (entry.second.surface) {
-            cairo_surface_destroy(entry.second.surface);
-        }
-        return true;
-    });
+    std::erase_if(shapes_, [](const auto& entry) { return !entry.second.used; });
 }
 
 void Renderer::drawClip(const player::Clip& clip, cairo_t* cr) {
     if (!clip.visible()) {
         return;
     }
-    cairo_save(cr);
+    const SavedState saved(cr);
     cairo_translate(cr, clip.position().x, clip.position().y);
     for (const player::DisplayEntry& entry : clip.displayList()) {
         if (entry.child) {
@@ -141,7 +124,6 @@ void Renderer::drawClip(const player::Clip& clip, cairo_t* cr) {
             drawItem(clip, entry.content->content, cr);
         }
     }
-    cairo_restore(cr);
 }
 
 void Renderer::drawItem(const player::Clip& owner, const player::Content& content, cairo_t* cr) {
@@ -211,36 +193,35 @@ void Renderer::drawShape(const player::Clip& owner, const player::Shape& shape, 
         constexpr double largestCachedArea = 256.0 * 256.0;
         if (right > left && bottom > top &&
             double(right - left) * double(bottom - top) <= largestCachedArea) {
-            cached.surface =
-                cairo_image_surface_create(CAIRO_FORMAT_ARGB32, right - left, bottom - top);
-            cached.x = left;
-            cached.y = top;
-            cairo_t* c = cairo_create(cached.surface);
-            cairo_set_antialias(c, cairo_get_antialias(cr));
+            CairoSurface surface(
+                cairo_image_surface_create(CAIRO_FORMAT_ARGB32, right - left, bottom - top));
+            const CairoContext c(cairo_create(surface.get()));
+            cairo_set_antialias(c.get(), cairo_get_antialias(cr));
             cairo_matrix_t shifted = m;
             shifted.x0 -= left;
             shifted.y0 -= top;
-            cairo_set_matrix(c, &shifted);
-            paintShape(shape, c);
-            cairo_destroy(c);
+            cairo_set_matrix(c.get(), &shifted);
+            paintShape(shape, c.get());
+            cached.surface = std::move(surface);
+            cached.x = left;
+            cached.y = top;
         }
     }
     if (!cached.surface) {
         paintShape(shape, cr);
         return;
     }
-    cairo_save(cr);
+    const SavedState saved(cr);
     cairo_identity_matrix(cr);
-    cairo_set_source_surface(cr, cached.surface, cached.x, cached.y);
+    cairo_set_source_surface(cr, cached.surface.get(), cached.x, cached.y);
     cairo_paint(cr);
-    cairo_restore(cr);
 }
 
-cairo_surface_t* Renderer::surfaceFor(const player::PaletteImage& image) {
-    cairo_surface_t* surface =
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height);
-    unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
+CairoSurface Renderer::surfaceFor(const player::PaletteImage& image) {
+    CairoSurface surface(
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height));
+    unsigned char* data = cairo_image_surface_get_data(surface.get());
+    const int stride = cairo_image_surface_get_stride(surface.get());
     for (int y = 0; y < image.height; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
         for (int x = 0; x < image.width; ++x) {
@@ -255,7 +236,7 @@ cairo_surface_t* Renderer::surfaceFor(const player::PaletteImage& image) {
                      premultiply((c.rgb >> 8) & 0xff) << 8 | premultiply(c.rgb & 0xff);
         }
     }
-    cairo_surface_mark_dirty(surface);
+    cairo_surface_mark_dirty(surface.get());
     return surface;
 }
 
@@ -265,20 +246,16 @@ void Renderer::drawBitmap(const player::Bitmap& bitmap, cairo_t* cr) {
     }
     CachedBitmap& cached = bitmaps_[bitmap.image.get()];
     if (cached.source.lock() != bitmap.image) {  // new, or a freed image's address reused
-        if (cached.surface) {
-            cairo_surface_destroy(cached.surface);
-        }
-        cached.source = bitmap.image;
         cached.surface = surfaceFor(*bitmap.image);
+        cached.source = bitmap.image;
     }
-    cairo_save(cr);
-    cairo_set_source_surface(cr, cached.surface, bitmap.topLeft.x, bitmap.topLeft.y);
+    const SavedState saved(cr);
+    cairo_set_source_surface(cr, cached.surface.get(), bitmap.topLeft.x, bitmap.topLeft.y);
     // Pixel art stays pixel art when the stage is drawn larger.
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     cairo_rectangle(cr, bitmap.topLeft.x, bitmap.topLeft.y, bitmap.image->width,
                     bitmap.image->height);
     cairo_fill(cr);
-    cairo_restore(cr);
 }
 
 void Renderer::drawField(const player::Clip& owner, const player::TextField& field, cairo_t* cr) {
@@ -290,14 +267,13 @@ void Renderer::drawField(const player::Clip& owner, const player::TextField& fie
     const double x = alignedStart(field.align, field.rect.left + fieldInset,
                                   field.rect.right - fieldInset, line.advance);
     const double baseline = field.rect.top + fieldInset + ascentEm * field.size;
-    cairo_save(cr);
+    const SavedState saved(cr);
     // One line, no wrap: what does not fit the field is cut at its edges.
     cairo_rectangle(cr, field.rect.left, field.rect.top, field.rect.width(), field.rect.height());
     cairo_clip(cr);
     prepareFont(cr, field.size);
     setColor(cr, field.color);
     showLine(cr, line, x, baseline);
-    cairo_restore(cr);
 }
 
 void Renderer::drawStaticText(const player::StaticText& text, cairo_t* cr) {
@@ -305,7 +281,7 @@ void Renderer::drawStaticText(const player::StaticText& text, cairo_t* cr) {
         return;
     }
     LaidOutLine line = layOutLine(text.text, text.size, text.justifiedAdvance);
-    cairo_save(cr);
+    const SavedState saved(cr);
     cairo_translate(cr, text.baseline.x, text.baseline.y);
     if (text.rotationDegrees != 0) {
         cairo_rotate(cr, -text.rotationDegrees * std::numbers::pi / 180);
@@ -313,7 +289,6 @@ void Renderer::drawStaticText(const player::StaticText& text, cairo_t* cr) {
     prepareFont(cr, text.size);
     setColor(cr, text.color);
     showLine(cr, line, alignedStart(text.align, 0, 0, line.advance), 0);
-    cairo_restore(cr);
 }
 
 }  // namespace mirtok::render

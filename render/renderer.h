@@ -10,6 +10,7 @@
 #include <cairo.h>
 
 #include "player/clip.h"
+#include "render/cairo_ptr.h"
 #include "render/image.h"
 
 namespace mirtok::render {
@@ -19,12 +20,12 @@ class Renderer {
     Renderer() = default;
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
-    ~Renderer();
 
     // The clip and everything on it over a white canvas of width x height stage pixels,
     // at `scale` image pixels to the stage pixel.
     Image render(const player::Clip& root, int width, int height, double scale = 1);
-    // Draws onto a context whose transformation maps stage pixels where they belong.
+    // Draws onto a context whose transformation maps stage pixels where they belong. The
+    // context's state is as it was when this returns or throws.
     void draw(const player::Clip& root, cairo_t* cr);
 
   private:
@@ -35,12 +36,12 @@ class Renderer {
     void drawBitmap(const player::Bitmap& bitmap, cairo_t* cr);
     void drawField(const player::Clip& owner, const player::TextField& field, cairo_t* cr);
     void drawStaticText(const player::StaticText& text, cairo_t* cr);
-    cairo_surface_t* surfaceFor(const player::PaletteImage& image);
+    static CairoSurface surfaceFor(const player::PaletteImage& image);
 
     // Decoded bitmaps, kept while the images they come from live.
     struct CachedBitmap {
         std::weak_ptr<const player::PaletteImage> source;
-        cairo_surface_t* surface = nullptr;
+        CairoSurface surface;
     };
     std::map<const player::PaletteImage*, CachedBitmap> bitmaps_;
 
@@ -53,7 +54,7 @@ class Renderer {
         auto operator<=>(const ShapeKey&) const = default;
     };
     struct CachedShape {
-        cairo_surface_t* surface = nullptr;  // null for one drawn afresh each time
+        CairoSurface surface;  // null for one drawn afresh each time
         int x = 0;
         int y = 0;
         bool used = true;

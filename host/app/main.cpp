@@ -57,7 +57,7 @@ int runGame() {
     host::audio::DeferredSoundOutput sound;
     host::XdgUrlOpener urls;
     host::TfmMain fmMain({sound, urls, *store, [&sound] { sound.open(); }},
-                         host::desktopScale(std::getenv("GDK_SCALE")));
+                         host::windowSetupFor(video.driver()));
     fmMain.run();
     return 0;
 }

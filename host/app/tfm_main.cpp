@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <iostream>
 #include <random>
 #include <string>
 
@@ -32,20 +33,34 @@ std::uint32_t dealSeed() {
 
 }  // namespace
 
-TfmMain::TfmMain(FormServices services, int scale)
+TfmMain::TfmMain(FormServices services, WindowSetup setup)
     : random_(dealSeed()), whenShown_(std::move(services.whenShown)) {
-    window_ = SDL_CreateWindow(applicationTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               movie::layout::stageWidth * scale,
-                               movie::layout::stageHeight * scale, SDL_WINDOW_HIDDEN);
+    // Where the driver scales, the window is sized in points and has as many pixels under
+    // them as the output gives.
+    const Uint32 flags =
+        SDL_WINDOW_HIDDEN |
+        (setup.path == DrawingPath::StreamingTexture ? SDL_WINDOW_ALLOW_HIGHDPI : 0);
+    window_ = SDL_CreateWindow(
+        applicationTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+        static_cast<int>(std::lround(movie::layout::stageWidth * setup.scale)),
+        static_cast<int>(std::lround(movie::layout::stageHeight * setup.scale)), flags);
     if (!window_) {
         throw StartupError(std::string("cannot create the window: ") + SDL_GetError());
     }
-    setWindowIcon(window_);
-    calc = std::make_unique<PlayerView>(window_, scale);
-    session_ = std::make_unique<GameSession>(
-        player::PlayerServices{clock_, random_, services.sound, services.store, services.urls},
-        *this, [this](std::string_view message) { reportError(message); });
-    ApplicationEvents1 = std::make_unique<ApplicationEvents>();
+    try {
+        setWindowIcon(window_);
+        calc = std::make_unique<PlayerView>(window_, setup);
+        session_ = std::make_unique<GameSession>(
+            player::PlayerServices{clock_, random_, services.sound, services.store, services.urls},
+            *this, [this](std::string_view message) { reportError(message); });
+        ApplicationEvents1 = std::make_unique<ApplicationEvents>();
+    } catch (...) {
+        // No destructor runs for a constructor that throws.
+        session_.reset();
+        calc.reset();
+        SDL_DestroyWindow(window_);
+        throw;
+    }
 }
 
 TfmMain::~TfmMain() {
@@ -163,10 +178,11 @@ void TfmMain::deliver(const InputEvent& event) {
 
 void TfmMain::reportError(std::string_view message) {
     const std::string text(message);
-    // The box runs a loop of its own; the game goes on once it is dismissed.
+    // The box runs a loop of its own; the game goes on once it is dismissed. Where SDL has
+    // no box to show (Wayland without zenity), the message goes to stderr and the game on.
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, applicationTitle, text.c_str(), window_) !=
         0) {
-        SDL_Log("%s", text.c_str());
+        std::cerr << "mirtok-calculator: " << text << std::endl;
     }
     exposed_ = true;
 }

@@ -35,8 +35,8 @@ struct FormServices {
 class TfmMain final : public MainWindow {
   public:
     // Creates the window (hidden until the loop runs), then `calc` with the movie playing,
-    // then the input hook. Throws StartupError when the window cannot be made.
-    TfmMain(FormServices services, int scale);
+    // then the input hook. Throws StartupError when the window cannot be made or drawn on.
+    TfmMain(FormServices services, WindowSetup setup);
     TfmMain(const TfmMain&) = delete;
     TfmMain& operator=(const TfmMain&) = delete;
     ~TfmMain() override;

@@ -6,11 +6,8 @@
 set -u
 game=$1
 shot=$2
-. "$(dirname "$0")/lib.sh"
-command -v strace >/dev/null || {
-    echo "SKIP: strace is not installed (scripts/install-deps installs it)"
-    exit 77
-}
+. "$(dirname "$0")/../harness/x11.sh"
+need strace
 
 start_display
 expected sound-on --seed 7 --sound
@@ -20,7 +17,7 @@ launch MIRTOK_SEED=7 SDL_AUDIODRIVER=dummy "XDG_DATA_HOME=$data" "ASAN_OPTIONS=$
     strace -f -qq -y -o "$work/trace" -e trace=mkdir,mkdirat,fsync,fdatasync,rename,renameat,renameat2 ||
     exit 1
 click 419 356 # the sound toggle, which saves at once
-await_picture sound-on 10 "sound switched on"
+await_picture sound-on "sound switched on"
 close_game
 [ "$(cat "$data/mirtok-calculator/mirtok.store" 2>/dev/null)" = $'mirtok-store 1\nsnd=1' ] ||
     fail "the store was not saved"

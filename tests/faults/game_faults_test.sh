@@ -20,7 +20,7 @@ set -u
 game=$1
 shot=$2
 case_name=$3
-. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/../harness/x11.sh"
 
 seed=7
 key=(125 205)    # the middle key: row 1, column 1
@@ -47,22 +47,21 @@ play() {
     local tag=$1 start=$2 steps=()
     launch MIRTOK_SEED=$seed "${audio[@]}" "XDG_DATA_HOME=$data" ${prefix[@]+-- "${prefix[@]}"} ||
         return 1
-    await_picture "$start" 10 "$tag: the first deal" || {
+    await_picture "$start" "$tag: the first deal" || {
         close_game
         return 1
     }
     if [ "$start" = sound-on ]; then
         click "${toggle[@]}"
-        await_picture sound-on-off 5 "$tag: sound clicked off"
+        await_picture sound-on-off "$tag: sound clicked off"
         steps=(sound-on-off-on on-off-on-pressed)
     else
         steps=(sound-on pressed)
     fi
     click "${toggle[@]}"
-    await_picture "${steps[0]}" 5 "$tag: sound clicked on"
+    await_picture "${steps[0]}" "$tag: sound clicked on"
     click "${key[@]}"
-    sleep 3 # the computer answers after its pause
-    await_picture "${steps[1]}" 10 "$tag: a key pressed and answered"
+    await_picture "${steps[1]}" "$tag: a key pressed and answered"
     alive || fail "$tag: the game died"
     close_game
 }
@@ -150,7 +149,7 @@ esac
 [ "$(wc -l <"$work/game.err")" -le 1 ] || fail "more than one line on stderr:"$'\n'"$(cat "$work/game.err")"
 
 if launch MIRTOK_SEED=$seed "${audio[@]}" "XDG_DATA_HOME=$data" ${prefix[@]+-- "${prefix[@]}"}; then
-    await_picture "$second" 10 "the next run's first deal"
+    await_picture "$second" "the next run's first deal"
     close_game
 fi
 

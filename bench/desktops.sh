@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# The game on the desktops players have: X11 (Xvfb with openbox), Xwayland and native Wayland
+# at output scales 1 and 2 (a headless sway with the pixman renderer), through the tests'
+# display harnesses; a warm-up and then RUNS runs of each, and a markdown table of medians.
+#
+# Usage: bench/desktops.sh [BUILD_DIR]     (default build/default; RUNS=5 IDLE_SECONDS=5)
+#
+# Figures per run:
+#   visible   exec to the window mapped: on X11 from the server's map notifications
+#             (window-timer), on sway from its IPC's window "new" event (a window's first
+#             frame committed), each line stamped as it is read
+#   memory    VmRSS and Threads of /proc/PID/status at the end of the idle spell
+#   idle CPU  utime+stime over IDLE_SECONDS, from half a second after visible
+#   redraw    the full redraw of the stage at the setup's scale (render_bench, the renderer
+#             alone: the window's own copy to the screen is not in it)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/default}
+runs=${RUNS:-5}
+idle=${IDLE_SECONDS:-5}
+game=$PWD/$build/host/app/mirtok-calculator
+timer=$PWD/$build/bench/window-timer
+wl_input=$PWD/$build/tests/e2e/wl-input
+redraw=$PWD/$build/bench/render_bench
+for f in "$game" "$timer" "$wl_input" "$redraw"; do
+    [ -x "$f" ] || {
+        echo "missing $f: build first (cmake --build --preset default)" >&2
+        exit 2
+    }
+done
+out=$(mktemp -d "${TMPDIR:-/tmp}/mirtok-desktops.XXXXXX")
+trap 'rm -rf "$out"' EXIT
+
+cpu_ticks() { # utime + stime; the name in field 2 may hold spaces, so count after its ")"
+    local s
+    s=$(<"/proc/$1/stat")
+    s=${s##*) }
+    read -r -a f <<<"$s"
+    echo $((f[11] + f[12]))
+}
+status_kb() { sed -n "s/^$2:[[:space:]]*\([0-9]*\).*/\1/p" "/proc/$1/status"; }
+
+# settle PID: "cpu% rss_kb threads" over the idle spell.
+settle() {
+    sleep 0.5
+    local c0 c1
+    c0=$(cpu_ticks "$1")
+    sleep "$idle"
+    c1=$(cpu_ticks "$1")
+    awk -v t=$((c1 - c0)) -v hz="$(getconf CLK_TCK)" -v s="$idle" -v r="$(status_kb "$1" VmRSS)" \
+        -v n="$(status_kb "$1" Threads)" 'BEGIN { printf "%.2f %d %d\n", 100 * t / hz / s, r, n }'
+}
+
+# x11_runs: RUNS+1 runs under Xvfb and openbox, each line "visible_ms cpu% rss_kb threads".
+x11_runs() {
+    . tests/harness/x11.sh
+    start_display
+    local run word ms pid win
+    for run in $(seq 0 "$runs"); do
+        coproc TIMER { "$timer" "$game" 2>"$work/timer.err"; }
+        read -r word ms pid win <&"${TIMER[0]}" || {
+            echo "window-timer: $(cat "$work/timer.err")" >&2
+            exit 1
+        }
+        local figures
+        figures=$(settle "$pid")
+        echo close >&"${TIMER[1]}"
+        read -r word _ _ <&"${TIMER[0]}"
+        wait "$TIMER_PID" || true
+        [ "$run" = 0 ] || echo "$ms $figures"
+    done
+}
+
+# sway_runs SCALE VAR=VALUE...: the same under a headless sway, the game in that environment.
+sway_runs() {
+    local scale=$1
+    shift
+    . tests/harness/sway.sh
+    start_display "$scale"
+    [ "$1" != SDL_VIDEODRIVER=x11 ] || set -- "$@" DISPLAY="$xwayland_display"
+    local run
+    for run in $(seq 0 "$runs"); do
+        local events=$work/events.$run
+        # Each event line stamped as it arrives.
+        swaymsg -r -t subscribe -m '["window", "tick"]' 2>/dev/null | while IFS= read -r line; do
+            echo "$(now_ms) $line"
+        done >"$events" &
+        local listener=$!
+        # sway answers a subscription to ticks with one at once: the subscription is taken.
+        wait_for 5000 test -s "$events"
+        local t0
+        t0=$(now_ms)
+        launch_game "$@" >/dev/null || exit 1
+        local shown
+        shown=$(awk -v p="$game_pid" '$0 ~ "\"change\": \"new\"" && $0 ~ "\"pid\": " p "[,}]" { print $1; exit }' "$events")
+        [ -n "$shown" ] || shown=$(now_ms) # the event not read yet: at most this late
+        local figures
+        figures=$(settle "$game_pid")
+        close_game
+        kill "$listener" 2>/dev/null || true
+        [ "$run" = 0 ] || echo "$((shown - t0)) $figures"
+    done
+}
+
+median() { # median of column $2 of file $1
+    sort -g -k "$2,$2" "$1" | awk -v c="$2" '{ v[NR] = $c } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+bench_median() { # bench_median FILTER: the median real time of one benchmark, in ms
+    "$redraw" --benchmark_filter="^$1\$" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+        --benchmark_format=csv 2>/dev/null | awk -F, '/_median"?,/ { print $3 / 1000 }'
+}
+
+echo "a warm-up and $runs runs of each; idle spell $idle s" >&2
+(x11_runs) >"$out/x11"
+echo "X11 done" >&2
+(sway_runs 1 SDL_VIDEODRIVER=x11) >"$out/xwayland"
+echo "Xwayland done" >&2
+(sway_runs 1 SDL_VIDEODRIVER=wayland ${DESKTOPS_GAME_ENV:-}) >"$out/wayland1"
+echo "native Wayland 1x done" >&2
+(sway_runs 2 SDL_VIDEODRIVER=wayland ${DESKTOPS_GAME_ENV:-}) >"$out/wayland2"
+echo "native Wayland 2x done" >&2
+redraw1=$(bench_median BM_StageRedraw/1)
+redraw2=$(bench_median BM_StageRedraw/2)
+
+setups=(x11 xwayland wayland1 wayland2)
+row() { # row LABEL COLUMN FORMAT [DIVISOR]
+    local line="| $1 |" s
+    for s in "${setups[@]}"; do
+        line+=" $(awk -v v="$(median "$out/$s" "$2")" -v d="${4:-1}" -v f="$3" 'BEGIN { printf f, v / d }') |"
+    done
+    echo "$line"
+}
+echo
+echo "| median of $runs | X11 | Xwayland | native Wayland, 1x | native Wayland, 2x |"
+echo "|---|---|---|---|---|"
+row "exec to window visible (ms)" 1 "%.0f"
+row "resident memory, VmRSS (MB)" 3 "%.1f" 1024
+row "threads" 4 "%d"
+row "idle CPU over $idle s (%)" 2 "%.2f"
+printf '| full redraw of the stage (ms) | %.3f | %.3f | %.3f | %.3f |\n' "$redraw1" "$redraw1" "$redraw1" "$redraw2"

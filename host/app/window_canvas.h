@@ -1,0 +1,48 @@
+#pragma once
+// The window's pixels, for Cairo to draw on and SDL to show. Two kinds, as the video driver
+// allows: the window's own surface, which SDL's X11 driver gives with no GPU and no thread;
+// and a streaming texture of an SDL renderer, the only way Wayland's gives, with as many
+// pixels as the output has under the window's points.
+
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include <SDL.h>
+#include <cairo.h>
+
+namespace mirtok::host {
+
+enum class DrawingPath { WindowSurface, StreamingTexture };
+
+// How the window is made and drawn.
+struct WindowSetup {
+    DrawingPath path = DrawingPath::WindowSurface;
+    // Window coordinates to the stage pixel: the X desktop's scale; 1 where the video driver
+    // scales the window's points itself (Wayland).
+    double scale = 1;
+};
+
+// The path for a video driver: Wayland's draws through a renderer, any other on the
+// window's surface.
+DrawingPath drawingPathFor(std::string_view driver);
+
+class WindowCanvas {
+  public:
+    // Given a context on the whole window in pixels, and the pixels to one window point.
+    using Draw = std::function<void(cairo_t* cr, double pixelsPerPoint)>;
+
+    virtual ~WindowCanvas() = default;
+    // Whether the window's pixels changed in number since the last paint (moved to an output
+    // of another scale): the next paint must draw them all.
+    virtual bool resized() const = 0;
+    // Lets `draw` paint every pixel, then shows them. Throws std::runtime_error where the
+    // pixels cannot be had; whatever `draw` throws goes on to the caller, with nothing left
+    // locked.
+    virtual void paint(const Draw& draw) = 0;
+};
+
+// Throws StartupError where the window cannot be drawn on at all.
+std::unique_ptr<WindowCanvas> makeCanvas(SDL_Window* window, DrawingPath path);
+
+}  // namespace mirtok::host

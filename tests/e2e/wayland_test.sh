@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# End-to-end checks of the real game window on a private headless sway: natively at an output
+# scale, or through sway's Xwayland.
+# Usage: wayland_test.sh GROUP GAME SHOT WL_INPUT DESKTOP_FILE [ARTIFACT_DIR]
+#   GROUP: native-1 | native-2 | xwayland
+# Exits 0 when every check passed, 1 on a failure, 77 when a tool is missing.
+set -u
+group=$1
+game=$2
+shot=$3
+wl_input=$4
+desktop_file=$5
+artifacts=${6:-}
+here=$(dirname "$0")
+. "$here/../harness/sway.sh"
+. "$here/stage.sh"
+
+# The window as the compositor has it: floating (its size is fixed), 460 x 370 points, and
+# named so that the compositor finds the desktop file, and so the icon.
+placed() {
+    [ "$(window_field .type)" = floating_con ] || fail "$1: not floating but $(window_field .type)"
+    local size
+    size=$(window_size)
+    [ "$size" = "460 370" ] || fail "$1: ${size/ /x} points, not 460x370"
+    local id
+    if [ "$(window_field .shell)" = xwayland ]; then
+        id=$(sed -n 's/^StartupWMClass=//p' "$desktop_file")
+        [ "$(window_field .window_properties.class)" = "$id" ] ||
+            fail "$1: class $(window_field .window_properties.class), not $id"
+    else
+        id=$(basename "$desktop_file" .desktop)
+        [ "$(window_field .app_id)" = "$id" ] || fail "$1: app id $(window_field .app_id), not $id"
+    fi
+}
+
+# run_group VAR=VALUE...: the whole group at the output's scale, the game started with that
+# environment.
+run_group() {
+    local scale=$output_scale
+    local seed row col
+    for c in "${play_cases[@]}"; do
+        read -r seed row col <<<"$c"
+        expect_answer "$seed" "$row" "$col" "$scale"
+        launch_game MIRTOK_SEED="$seed" "$@" || exit 1
+        placed "seed $seed"
+        await_picture "opening$seed-x$scale" "seed $seed: opening"
+        click_stage "${key_x[col]}" "${key_y[row]}"
+        await_picture "answered$seed-$row${col}x$scale" "seed $seed: key $row,$col pressed and answered"
+        close_game
+    done
+
+    # Right presses and Tab reach nothing; Level and Exit do, and Exit ends with 0.
+    expected opening9 --seed 9 --scale "$scale"
+    expected level9 --seed 9 --scale "$scale" --button level
+    launch_game MIRTOK_SEED=9 "$@" || exit 1
+    await_picture opening9 "opening"
+    focus
+    click_stage "${key_x[0]}" "${key_y[0]}" 3
+    click_stage "$button_x" "$level_y" 3
+    press_keys Tab shift+Tab ctrl+Tab
+    # Awaited rather than taken at once, for the cursor to hide: had a press reached the
+    # stage, the opening would never show again.
+    await_picture opening9 "right presses and Tab"
+    click_stage "$button_x" "$level_y"
+    await_picture level9 "left click on Level after right clicks"
+    click_stage "$button_x" "$exit_y"
+    await_exit
+    exited_cleanly "Exit"
+}
+
+case "$group" in
+    native-1 | native-2)
+        start_display "${group#native-}"
+        run_group SDL_VIDEODRIVER=wayland ${E2E_GAME_ENV:-}
+        ;;
+    xwayland)
+        # sway starts its Xwayland on the first X client.
+        start_display 1
+        run_group SDL_VIDEODRIVER=x11 DISPLAY="$xwayland_display"
+        ;;
+    *)
+        echo "unknown group $group"
+        exit 2
+        ;;
+esac
+
+[ "$failures" = 0 ] || exit 1
+echo "e2e $group: all checks passed"

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <cairo.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "host/app/window_canvas.h"
+
+namespace mirtok::host {
+namespace {
+
+constexpr int width = 46;
+constexpr int height = 37;
+
+// Both canvases on SDL's offscreen driver, the texture's through SDL's software renderer.
+class WindowCanvasTest : public ::testing::TestWithParam<DrawingPath> {
+  protected:
+    void SetUp() override {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        window_ = SDL_CreateWindow("canvas", 0, 0, width, height, SDL_WINDOW_HIDDEN);
+        ASSERT_NE(window_, nullptr) << SDL_GetError();
+        canvas_ = makeCanvas(window_, GetParam());
+    }
+    void TearDown() override {
+        canvas_.reset();
+        if (window_) {
+            SDL_DestroyWindow(window_);
+        }
+        SDL_Quit();
+    }
+
+    // The shown pixel at the window's centre, 0xRRGGBB.
+    std::uint32_t shownCentre() const {
+        std::uint32_t pixel = 0;
+        const SDL_Rect centre{width / 2, height / 2, 1, 1};
+        if (GetParam() == DrawingPath::StreamingTexture) {
+            SDL_RenderReadPixels(SDL_GetRenderer(window_), &centre, SDL_PIXELFORMAT_RGB888, &pixel,
+                                 4);
+        } else {
+            const SDL_Surface* s = SDL_GetWindowSurface(window_);
+            std::memcpy(
+                &pixel,
+                static_cast<const unsigned char*>(s->pixels) + centre.y * s->pitch + centre.x * 4,
+                4);
+        }
+        return pixel & 0xffffff;
+    }
+
+    SDL_Window* window_ = nullptr;
+    std::unique_ptr<WindowCanvas> canvas_;
+};
+
+void fill(cairo_t* cr, double red, double green, double blue) {
+    cairo_set_source_rgb(cr, red, green, blue);
+    cairo_paint(cr);
+}
+
+TEST_P(WindowCanvasTest, DrawGetsTheWholeWindowAndWhatItDrawsIsShown) {
+    int drawnWidth = 0, drawnHeight = 0;
+    double perPoint = 0;
+    canvas_->paint([&](cairo_t* cr, double pixelsPerPoint) {
+        drawnWidth = cairo_image_surface_get_width(cairo_get_target(cr));
+        drawnHeight = cairo_image_surface_get_height(cairo_get_target(cr));
+        perPoint = pixelsPerPoint;
+        fill(cr, 0, 0, 1);
+    });
+    EXPECT_EQ(drawnWidth, width);
+    EXPECT_EQ(drawnHeight, height);
+    EXPECT_EQ(perPoint, 1);
+    EXPECT_EQ(shownCentre(), 0x0000ffu);
+    EXPECT_FALSE(canvas_->resized());
+}
+
+TEST_P(WindowCanvasTest, ADrawThatThrowsLeavesNothingLockedAndTheNextOneIsShown) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        EXPECT_THROW(canvas_->paint([](cairo_t* cr, double) {
+            fill(cr, 0, 1, 0);
+            throw std::runtime_error("the renderer failed");
+        }),
+                     std::runtime_error);
+        if (GetParam() == DrawingPath::WindowSurface) {
+            EXPECT_EQ(SDL_GetWindowSurface(window_)->locked, 0);
+        }
+    }
+    canvas_->paint([](cairo_t* cr, double) { fill(cr, 1, 0, 0); });
+    EXPECT_EQ(shownCentre(), 0xff0000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, WindowCanvasTest,
+                         ::testing::Values(DrawingPath::WindowSurface,
+                                           DrawingPath::StreamingTexture),
+                         [](const auto& info) {
+                             return info.param == DrawingPath::WindowSurface ? "WindowSurface"
+                                                                             : "StreamingTexture";
+                         });
+
+}  // namespace
+}  // namespace mirtok::host
