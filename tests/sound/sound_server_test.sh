@@ -21,12 +21,11 @@ artifacts=${5:-}
 here=$(cd "$(dirname "$0")" && pwd)
 
 . "$here/sound_server.sh"
-if ! missing=$(sound_server_tools) || ! command -v Xvfb openbox xdotool wmctrl xdpyinfo >/dev/null; then
-    echo "SKIP: ${missing:-Xvfb, openbox, xdotool, wmctrl or xdpyinfo} is not installed"
+if ! missing=$(sound_server_tools); then
+    echo "SKIP: $missing is not installed (scripts/install-deps installs it)"
     exit 77
 fi
-shot=/dev/null
-. "$here/../faults/lib.sh"
+. "$here/../harness/x11.sh"
 
 recorder_pid= rec=
 sound_cleanup() {
@@ -40,12 +39,11 @@ sound_cleanup() {
             [ -d "$r" ] && "$probe" wav "$r" "$artifacts/$(basename "$r").wav" "$rate"
         done
     fi
-    cleanup
+    harness_cleanup
 }
 trap sound_cleanup EXIT
 
 rate=48000
-now_ms() { echo $((${EPOCHREALTIME/./} / 1000)); }
 now_ns() { echo $((${EPOCHREALTIME/./} * 1000)); }
 
 # start_recording NAME: records the null sink's monitor into $work/rec-NAME from now on.
@@ -53,7 +51,7 @@ start_recording() {
     rec=$work/rec-$1
     mkfifo "$work/fifo-$1"
     "$probe" record "$rec" <"$work/fifo-$1" &
-    pids+=($!)
+    track $!
     # 20 ms, a multiple of the game's buffer: a listener asking for 5 ms (240 frames) sets
     # PipeWire's quantum to that, and SDL 2.26's PipeWire driver then drops and repeats
     # pieces of the game's 256-frame buffers (heard as clicks; seen here as correlations of
@@ -61,7 +59,7 @@ start_recording() {
     parec --device="$sound_sink.monitor" --raw --format=s16le --rate=$rate --channels=1 \
         --latency-msec=20 >"$work/fifo-$1" 2>>"$work/parec.log" &
     recorder_pid=$!
-    pids+=("$recorder_pid")
+    track "$recorder_pid"
     local deadline=$(($(now_ms) + 5000))
     until [ -s "$rec/chunks" ]; do
         [ "$(now_ms)" -ge "$deadline" ] && {
@@ -160,21 +158,13 @@ no_stream() {
     [ -z "$(pactl list short sink-inputs)" ]
 }
 
-# await CONDITION MS: polls CONDITION every 20 ms for at most MS milliseconds.
-await() {
-    local deadline=$(($(now_ms) + $2))
-    until $1; do
-        [ "$(now_ms)" -ge "$deadline" ] && return 1
-        sleep 0.02
-    done
-}
-
 ticks() {
     awk '{ print $14 + $15 }' "/proc/$game_pid/stat"
 }
 
 sound_server_start "$work/sound" || exit 1
 start_display
+need xdotool
 launch SDL_AUDIODRIVER="$driver" MIRTOK_SEED=5 || exit 1
 start_recording 1 || exit 1
 click "${toggle[@]}" # sound on: it starts off
@@ -198,7 +188,7 @@ fi
 
 # idle_check WHEN: the stream goes within 3 s of the last sound, then the game sleeps.
 idle_check() {
-    if ! await no_stream 6000; then
+    if ! wait_for 6000 no_stream; then
         fail "$1: a stream is still there 6 s after the last press"
         pactl list sink-inputs | grep -E 'application.name|media.name' | sed 's/^/  /'
         return 1
@@ -228,13 +218,13 @@ press_and_hear "before the restart"
 stop_recording
 sound_server_restart || exit 1
 lost() { grep -q 'the audio device went away' "$work/game.err"; }
-await lost 5000 || fail "the game did not see its device go with the server"
+wait_for 5000 lost || fail "the game did not see its device go with the server"
 start_recording 3 || exit 1
 press_and_hear "after a restart while a sound played" 0.8
 stop_recording
 
 # The server restarted while the game is idle, its device closed.
-await no_stream 6000 || fail "a stream is still there 6 s after the last press"
+wait_for 6000 no_stream || fail "a stream is still there 6 s after the last press"
 sound_server_restart || exit 1
 start_recording 4 || exit 1
 press_and_hear "after a restart while idle" 0.8
