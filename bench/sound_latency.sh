@@ -16,5 +16,5 @@ for driver in pipewire pulseaudio; do
         echo "$out"
         exit 1
     }
-    grep -E "press [0-9]+:|median" <<<"$out" | grep -v "computer's answer"
+    grep -E "press [0-9]+: sound|median" <<<"$out"
 done

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <new>
 #include <span>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -77,7 +78,11 @@ SdlSoundSink::SdlSoundSink(const SoundOutputOptions& options) : options_(options
     // guarded against threads.
     nameTheStream();
     pending_.reserve(16);
-    worker_ = std::thread([this] { run(); });
+    worker_ = std::thread([this] {
+        run();
+        // SDL keeps per-thread state (its error text) that only its own threads free.
+        SDL_TLSCleanup();
+    });
 }
 
 SdlSoundSink::~SdlSoundSink() {
@@ -225,7 +230,10 @@ bool SdlSoundSink::openDevice(std::string& why) {
     want.freq = rate_ != 0 ? rate_.load() : preferredRate();
     want.format = AUDIO_S16SYS;
     want.channels = 1;  // SDL spreads mono over the device's channels
-    want.samples = static_cast<Uint16>(std::clamp(options_.bufferFrames, 64, 8192));
+    const char* driver = SDL_GetCurrentAudioDriver();
+    const int frames = options_.bufferFrames *
+                       (driver != nullptr && std::string_view(driver) == "pipewire" ? 2 : 1);
+    want.samples = static_cast<Uint16>(std::clamp(frames, 64, 8192));
     want.callback = &SdlSoundSink::fill;
     want.userdata = this;
     SDL_AudioSpec have{};

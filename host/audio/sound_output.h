@@ -13,7 +13,9 @@ struct SoundOutputOptions {
     // The device closes after this much silence and opens again with the next sound: SDL's
     // audio thread goes on waking while a device is merely paused.
     std::chrono::milliseconds closeAfterSilence{1500};
-    // Frames per device buffer: about 5 ms at 48 kHz, so a press is heard at once.
+    // Frames per device buffer: about 5 ms at 48 kHz, so a press is heard at once. Twice
+    // that through SDL's PipeWire driver, which runs the whole graph at the game's buffer:
+    // at 5 ms a busy machine makes it miss buffers (clicks), at 10 ms it did not.
     int bufferFrames = 256;
     // An open device that has asked for no samples for this long has gone away: SDL's
     // PipeWire driver says nothing when its server restarts, it just stops asking.
