@@ -5,13 +5,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <new>
 #include <span>
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
+
+#include "host/audio/mixer.h"
+#include "host/audio/sound_bank.h"
 
 namespace mirtok::host::audio {
 namespace {
@@ -73,28 +80,145 @@ class QuietStderr {
 
 }  // namespace
 
-SdlSoundSink::SdlSoundSink(const SoundOutputOptions& options) : options_(options) {
+class SdlSoundSink::Device {
+  public:
+    explicit Device(const SoundOutputOptions& options) : options_(options) { pending_.reserve(16); }
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
+
+    void start(std::shared_ptr<const player::PcmSound> sound);
+    void prepare(const std::shared_ptr<const player::PcmSound>& sound);
+    bool sounding() const;
+    bool starting() const;
+    bool unavailable() const;
+    // The device thread's whole life.
+    void run();
+    // Asks the device thread to close the device and end; true once it has, within `limit`.
+    bool stop(std::chrono::milliseconds limit);
+    void markEnded() {
+        {
+            const std::lock_guard lock(mutex_);
+            ended_ = true;
+        }
+        wake_.notify_all();
+    }
+
+    enum class Phase { starting, running, unavailable };
+
+    const SoundOutputOptions options_;
+
+    // Guards what the script thread and the device thread share; never held across a call
+    // into SDL's audio, so that starting a sound cannot wait on the device.
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    Phase phase_ = Phase::starting;
+    bool stopping_ = false;
+    bool ended_ = false;
+    std::vector<std::shared_ptr<const player::PcmSound>> pending_;
+    std::vector<std::shared_ptr<const player::PcmSound>> readied_;
+    // Started and not yet handed to the mixer (or let go).
+    std::size_t queued_ = 0;
+    std::vector<std::uint32_t> removed_;
+
+    // The device thread's own.
+    bool audioStarted_ = false;
+    std::uint32_t device_ = 0;
+    bool reportedLoss_ = false;
+    std::unique_ptr<SoundBank> bank_;
+
+    // Under SDL's lock of the device.
+    Mixer mixer_;
+    // Written by the device thread or the audio thread; read anywhere.
+    std::atomic<bool> deviceOpen_{false};
+    std::atomic<std::uint32_t> deviceId_{0};
+    std::atomic<int> rate_{0};
+    std::atomic<int> bufferFrames_{0};
+    std::atomic<bool> audible_{false};
+    std::atomic<std::int64_t> lastAudibleNs_{0};
+    std::atomic<std::int64_t> lastFillNs_{0};
+    std::atomic<std::uint64_t> audibleFrames_{0};
+    std::atomic<int> devicesLost_{0};
+
+  private:
+    bool startAudio(std::string& why);
+    void stopAudio();
+    bool openDevice(std::string& why);
+    void closeDevice();
+    void play(const std::vector<std::shared_ptr<const player::PcmSound>>& sounds);
+    void readyAll(const std::vector<std::shared_ptr<const player::PcmSound>>& sounds);
+    // Closes the device when it has gone away, or after a silence while no sound waits.
+    void checkDevice(bool removed, bool soundsWaiting);
+
+    static void fill(void* device, std::uint8_t* stream, int bytes);
+    static int watchEvents(void* device, SDL_Event* event);
+};
+
+SdlSoundSink::SdlSoundSink(const SoundOutputOptions& options)
+    : core_(std::make_shared<Device>(options)) {
     // Here, on the thread that owns SDL, not on the device thread: SDL's hints are not
     // guarded against threads.
     nameTheStream();
-    pending_.reserve(16);
-    worker_ = std::thread([this] {
-        run();
+    worker_ = std::thread([device = core_] {
+        device->run();
         // SDL keeps per-thread state (its error text) that only its own threads free.
         SDL_TLSCleanup();
+        device->markEnded();
     });
 }
 
 SdlSoundSink::~SdlSoundSink() {
-    {
-        const std::lock_guard lock(mutex_);
-        stopping_ = true;
+    if (core_->stop(core_->options_.stopWithin)) {
+        worker_.join();
+    } else {
+        std::fprintf(stderr,
+                     "mirtok-calculator: the sound server does not answer; ending "
+                     "without it\n");
+        worker_.detach();
     }
-    wake_.notify_all();
-    worker_.join();
 }
 
 void SdlSoundSink::start(std::string_view, std::shared_ptr<const player::PcmSound> sound) {
+    core_->start(std::move(sound));
+}
+void SdlSoundSink::prepare(std::string_view, const std::shared_ptr<const player::PcmSound>& sound) {
+    core_->prepare(sound);
+}
+bool SdlSoundSink::sounding() const {
+    return core_->sounding();
+}
+bool SdlSoundSink::starting() const {
+    return core_->starting();
+}
+bool SdlSoundSink::unavailable() const {
+    return core_->unavailable();
+}
+bool SdlSoundSink::deviceOpen() const {
+    return core_->deviceOpen_.load();
+}
+std::uint32_t SdlSoundSink::deviceId() const {
+    return core_->deviceId_.load();
+}
+int SdlSoundSink::outputRate() const {
+    return core_->rate_.load();
+}
+int SdlSoundSink::bufferFrames() const {
+    return core_->bufferFrames_.load();
+}
+std::uint64_t SdlSoundSink::audibleFrames() const {
+    return core_->audibleFrames_.load();
+}
+int SdlSoundSink::devicesLost() const {
+    return core_->devicesLost_.load();
+}
+
+bool SdlSoundSink::Device::stop(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    stopping_ = true;
+    wake_.notify_all();
+    return wake_.wait_for(lock, limit, [this] { return ended_; });
+}
+
+void SdlSoundSink::Device::start(std::shared_ptr<const player::PcmSound> sound) {
     if (!sound || sound->samples.empty()) {
         return;
     }
@@ -113,7 +237,7 @@ void SdlSoundSink::start(std::string_view, std::shared_ptr<const player::PcmSoun
     wake_.notify_all();
 }
 
-void SdlSoundSink::prepare(std::string_view, const std::shared_ptr<const player::PcmSound>& sound) {
+void SdlSoundSink::Device::prepare(const std::shared_ptr<const player::PcmSound>& sound) {
     if (!sound || sound->samples.empty()) {
         return;
     }
@@ -128,22 +252,22 @@ void SdlSoundSink::prepare(std::string_view, const std::shared_ptr<const player:
     wake_.notify_all();
 }
 
-bool SdlSoundSink::sounding() const {
+bool SdlSoundSink::Device::sounding() const {
     const std::lock_guard lock(mutex_);
     return queued_ > 0 || audible_.load();
 }
 
-bool SdlSoundSink::starting() const {
+bool SdlSoundSink::Device::starting() const {
     const std::lock_guard lock(mutex_);
     return phase_ == Phase::starting;
 }
 
-bool SdlSoundSink::unavailable() const {
+bool SdlSoundSink::Device::unavailable() const {
     const std::lock_guard lock(mutex_);
     return phase_ == Phase::unavailable;
 }
 
-void SdlSoundSink::run() {
+void SdlSoundSink::Device::run() {
     std::string why;
     if (!startAudio(why) || !openDevice(why)) {
         stopAudio();
@@ -201,7 +325,7 @@ void SdlSoundSink::run() {
     stopAudio();
 }
 
-bool SdlSoundSink::startAudio(std::string& why) {
+bool SdlSoundSink::Device::startAudio(std::string& why) {
     if (audioStarted_) {
         return true;
     }
@@ -211,20 +335,20 @@ bool SdlSoundSink::startAudio(std::string& why) {
         return false;
     }
     audioStarted_ = true;
-    SDL_AddEventWatch(&SdlSoundSink::watchEvents, this);
+    SDL_AddEventWatch(&Device::watchEvents, this);
     return true;
 }
 
-void SdlSoundSink::stopAudio() {
+void SdlSoundSink::Device::stopAudio() {
     if (!audioStarted_) {
         return;
     }
-    SDL_DelEventWatch(&SdlSoundSink::watchEvents, this);
+    SDL_DelEventWatch(&Device::watchEvents, this);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     audioStarted_ = false;
 }
 
-bool SdlSoundSink::openDevice(std::string& why) {
+bool SdlSoundSink::Device::openDevice(std::string& why) {
     const QuietStderr quiet;
     SDL_AudioSpec want{};
     want.freq = rate_ != 0 ? rate_.load() : preferredRate();
@@ -234,7 +358,7 @@ bool SdlSoundSink::openDevice(std::string& why) {
     const int frames = options_.bufferFrames *
                        (driver != nullptr && std::string_view(driver) == "pipewire" ? 2 : 1);
     want.samples = static_cast<Uint16>(std::clamp(frames, 64, 8192));
-    want.callback = &SdlSoundSink::fill;
+    want.callback = &Device::fill;
     want.userdata = this;
     SDL_AudioSpec have{};
     const SDL_AudioDeviceID device =
@@ -264,7 +388,7 @@ bool SdlSoundSink::openDevice(std::string& why) {
     return true;
 }
 
-void SdlSoundSink::closeDevice() {
+void SdlSoundSink::Device::closeDevice() {
     if (device_ == 0) {
         return;
     }
@@ -276,7 +400,8 @@ void SdlSoundSink::closeDevice() {
     audible_ = false;
 }
 
-void SdlSoundSink::readyAll(const std::vector<std::shared_ptr<const player::PcmSound>>& sounds) {
+void SdlSoundSink::Device::readyAll(
+    const std::vector<std::shared_ptr<const player::PcmSound>>& sounds) {
     if (!bank_) {
         return;
     }
@@ -289,7 +414,8 @@ void SdlSoundSink::readyAll(const std::vector<std::shared_ptr<const player::PcmS
     }
 }
 
-void SdlSoundSink::play(const std::vector<std::shared_ptr<const player::PcmSound>>& sounds) {
+void SdlSoundSink::Device::play(
+    const std::vector<std::shared_ptr<const player::PcmSound>>& sounds) {
     std::string why;
     if (device_ == 0 && !(startAudio(why) && openDevice(why))) {
         // Silent until a device can be had again: each sound tries once more.
@@ -323,7 +449,7 @@ void SdlSoundSink::play(const std::vector<std::shared_ptr<const player::PcmSound
     SDL_UnlockAudioDevice(device_);
 }
 
-void SdlSoundSink::checkDevice(bool removed, bool soundsWaiting) {
+void SdlSoundSink::Device::checkDevice(bool removed, bool soundsWaiting) {
     const std::int64_t now = nowNs();
     const bool gone = removed || SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED ||
                       now - lastFillNs_.load() >= ns(options_.stalledAfter);
@@ -349,8 +475,8 @@ void SdlSoundSink::checkDevice(bool removed, bool soundsWaiting) {
     }
 }
 
-void SdlSoundSink::fill(void* self, std::uint8_t* stream, int bytes) {
-    auto& sink = *static_cast<SdlSoundSink*>(self);
+void SdlSoundSink::Device::fill(void* self, std::uint8_t* stream, int bytes) {
+    auto& sink = *static_cast<Device*>(self);
     const std::span out(reinterpret_cast<std::int16_t*>(stream),
                         static_cast<std::size_t>(bytes) / sizeof(std::int16_t));
     const bool playing = !sink.mixer_.silent();
@@ -366,9 +492,9 @@ void SdlSoundSink::fill(void* self, std::uint8_t* stream, int bytes) {
 
 // On whichever thread SDL raises the event: for a device that has gone away, its own audio
 // thread.
-int SdlSoundSink::watchEvents(void* self, SDL_Event* event) {
+int SdlSoundSink::Device::watchEvents(void* self, SDL_Event* event) {
     if (event->type == SDL_AUDIODEVICEREMOVED && event->adevice.iscapture == 0) {
-        auto& sink = *static_cast<SdlSoundSink*>(self);
+        auto& sink = *static_cast<Device*>(self);
         {
             const std::lock_guard lock(sink.mutex_);
             try {

@@ -6,21 +6,12 @@
 // it, so an idle game costs no CPU. A device that goes away (unplugged, or its sound server
 // restarted) is closed, and the next sound opens another.
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
-#include <string>
 #include <thread>
-#include <vector>
 
-#include "host/audio/mixer.h"
-#include "host/audio/sound_bank.h"
 #include "host/audio/sound_output.h"
 #include "player/sound.h"
-
-union SDL_Event;
 
 namespace mirtok::host::audio {
 
@@ -34,6 +25,8 @@ class SdlSoundSink final : public player::SoundSink {
     // that it works and to learn its rate; when either fails it says so in one line on
     // stderr and the sink stays silent. Throws std::system_error when no thread can be had.
     explicit SdlSoundSink(const SoundOutputOptions& options);
+    // Waits for the device thread to close the device, for `options.stopWithin` at most: a
+    // sound server that does not answer is left behind, so that the game still ends.
     ~SdlSoundSink() override;
     SdlSoundSink(const SdlSoundSink&) = delete;
     SdlSoundSink& operator=(const SdlSoundSink&) = delete;
@@ -49,66 +42,20 @@ class SdlSoundSink final : public player::SoundSink {
     bool starting() const;
     bool unavailable() const;
     // What the device was opened with, and whether it is open now.
-    bool deviceOpen() const { return deviceOpen_.load(); }
-    std::uint32_t deviceId() const { return deviceId_.load(); }
-    int outputRate() const { return rate_.load(); }
-    int bufferFrames() const { return bufferFrames_.load(); }
+    bool deviceOpen() const;
+    std::uint32_t deviceId() const;
+    int outputRate() const;
+    int bufferFrames() const;
     // Frames mixed while at least one sound played, since the sink opened.
-    std::uint64_t audibleFrames() const { return audibleFrames_.load(); }
+    std::uint64_t audibleFrames() const;
     // Devices closed because they went away.
-    int devicesLost() const { return devicesLost_.load(); }
+    int devicesLost() const;
 
   private:
-    enum class Phase { starting, running, unavailable };
-
-    // The device thread and what it alone calls.
-    void run();
-    bool startAudio(std::string& why);
-    void stopAudio();
-    bool openDevice(std::string& why);
-    void closeDevice();
-    void play(const std::vector<std::shared_ptr<const player::PcmSound>>& sounds);
-    void readyAll(const std::vector<std::shared_ptr<const player::PcmSound>>& sounds);
-    // Closes the device when it has gone away, or after a silence while no sound waits.
-    void checkDevice(bool removed, bool soundsWaiting);
-
-    static void fill(void* sink, std::uint8_t* stream, int bytes);
-    static int watchEvents(void* sink, SDL_Event* event);
-
-    const SoundOutputOptions options_;
-
-    // Guards what the script thread and the device thread share; never held across a call
-    // into SDL's audio, so that starting a sound cannot wait on the device.
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    Phase phase_ = Phase::starting;
-    bool stopping_ = false;
-    std::vector<std::shared_ptr<const player::PcmSound>> pending_;
-    std::vector<std::shared_ptr<const player::PcmSound>> readied_;
-    // Started and not yet handed to the mixer (or let go).
-    std::size_t queued_ = 0;
-    std::vector<std::uint32_t> removed_;
-
-    // The device thread's own.
-    bool audioStarted_ = false;
-    std::uint32_t device_ = 0;
-    bool reportedLoss_ = false;
-    std::unique_ptr<SoundBank> bank_;
-
-    // Under SDL's lock of the device.
-    Mixer mixer_;
-    // Written by the device thread or the audio thread; read anywhere.
-    std::atomic<bool> deviceOpen_{false};
-    std::atomic<std::uint32_t> deviceId_{0};
-    std::atomic<int> rate_{0};
-    std::atomic<int> bufferFrames_{0};
-    std::atomic<bool> audible_{false};
-    std::atomic<std::int64_t> lastAudibleNs_{0};
-    std::atomic<std::int64_t> lastFillNs_{0};
-    std::atomic<std::uint64_t> audibleFrames_{0};
-    std::atomic<int> devicesLost_{0};
-
-    // Last: it runs on everything above.
+    // All that the device thread touches: it outlives the sink while that thread is stuck in
+    // a sound server that does not answer.
+    class Device;
+    std::shared_ptr<Device> core_;
     std::thread worker_;
 };
 

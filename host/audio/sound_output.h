@@ -20,6 +20,9 @@ struct SoundOutputOptions {
     // An open device that has asked for no samples for this long has gone away: SDL's
     // PipeWire driver says nothing when its server restarts, it just stops asking.
     std::chrono::milliseconds stalledAfter{400};
+    // How long the game's end waits for the device to close: SDL's PipeWire driver was seen
+    // to wait forever on a server that had stopped.
+    std::chrono::milliseconds stopWithin{2000};
 };
 
 // Never throws and never waits for the device. Without an audio device, with an unknown

@@ -173,9 +173,19 @@ int find(const fs::path& dir, const std::string& name, int rate, std::int64_t af
     const std::int64_t last =
         std::min(rec.frameAt(afterNs + static_cast<std::int64_t>(withinMs * 1e6), rate),
                  static_cast<std::int64_t>(rec.samples.size()) - n);
+    // Between the game's sounds the null sink plays digital silence: the match is looked for
+    // around the first sound after `afterNs`, from a little before it is heard (the sound
+    // may begin softly) to a little after.
+    std::int64_t onset = first;
+    while (onset <= last &&
+           std::abs(static_cast<int>(rec.samples[static_cast<std::size_t>(onset)])) <= 2) {
+        ++onset;
+    }
+    const std::int64_t from = std::max(first, onset - rate / 50);
+    const std::int64_t to = std::min(last, onset + rate / 200);
     double aligned = 0;
     std::int64_t bestAt = -1;
-    for (std::int64_t at = first; at <= last; ++at) {
+    for (std::int64_t at = from; at <= to; ++at) {
         const double c = correlation(at, m);
         if (c > aligned) {
             aligned = c;
