@@ -154,7 +154,7 @@ class SdlSoundSink::Device {
 };
 
 SdlSoundSink::SdlSoundSink(const SoundOutputOptions& options)
-    : core_(std::make_shared<Device>(options)) {
+    : core_(std::make_shared<Device>(options)), stderr_(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0)) {
     // Here, on the thread that owns SDL, not on the device thread: SDL's hints are not
     // guarded against threads.
     nameTheStream();
@@ -167,13 +167,21 @@ SdlSoundSink::SdlSoundSink(const SoundOutputOptions& options)
 }
 
 SdlSoundSink::~SdlSoundSink() {
-    if (core_->stop(core_->options_.stopWithin)) {
+    const bool ended = core_->stop(core_->options_.stopWithin);
+    if (ended) {
         worker_.join();
     } else {
-        std::fprintf(stderr,
-                     "mirtok-calculator: the sound server does not answer; ending "
-                     "without it\n");
+        // Through the stderr saved at the start: the stuck thread may have it pointing at
+        // /dev/null for as long as SDL keeps it waiting.
+        constexpr std::string_view line =
+            "mirtok-calculator: the sound server does not answer; ending without it\n";
+        if (stderr_ >= 0 && write(stderr_, line.data(), line.size()) < 0) {
+            // Nowhere left to say it.
+        }
         worker_.detach();
+    }
+    if (stderr_ >= 0) {
+        close(stderr_);
     }
 }
 

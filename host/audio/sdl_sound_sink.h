@@ -56,6 +56,7 @@ class SdlSoundSink final : public player::SoundSink {
     // a sound server that does not answer.
     class Device;
     std::shared_ptr<Device> core_;
+    int stderr_;
     std::thread worker_;
 };
 

@@ -7,6 +7,7 @@
 #   sound_server_start DIR        starts everything; the environment then points at it
 #   sound_server_restart          PipeWire and its two companions stopped and started again
 #   sound_server_stop             all of it stopped
+#   sound_server_pids             the servers' processes (a test may SIGSTOP them)
 # The null sink is `$sound_sink`; its monitor `$sound_sink.monitor` carries what it plays.
 
 sound_sink=mirtok-null
@@ -93,6 +94,7 @@ _sound_servers_down() {
     local pid
     for pid in "${sound_server_pids[@]}"; do
         kill "$pid" 2>/dev/null
+        kill -CONT "$pid" 2>/dev/null # if a test stopped it
     done
     for pid in "${sound_server_pids[@]}"; do
         wait "$pid" 2>/dev/null

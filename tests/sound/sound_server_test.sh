@@ -9,7 +9,8 @@
 # Checks: each press's sound arrives within 50 ms of the click and its samples are the
 # game's own; the stream carries the game's name and role; no stream is left 3 s after the
 # last sound, and the idle game then uses no CPU; the sound server restarted, while a sound
-# plays and while the game is idle, the next press sounds again.
+# plays and while the game is idle, the next press sounds again; a server that stops
+# answering holds up neither a click nor the game's end.
 # Prints one line per press with its latency; exits 0 when every check passed, 1 on a
 # failure, 77 when a program it needs is missing.
 set -u
@@ -236,8 +237,22 @@ press_and_hear "after a restart while idle" 0.8 500
 idle_check "after the restarts"
 stop_recording
 
+# A sound server that stops answering, with the game's device closed: the next press waits
+# on it only on the game's device thread, so the window still takes the close request that
+# follows, and the game ends on it, leaving the server behind.
+wait_for 6000 no_stream || fail "a stream is still there 6 s after the last press"
 alive || fail "the game ended on its own"
+sockets() { find "/proc/$game_pid/fd" -lname 'socket:*' 2>/dev/null | wc -l; }
+connecting() { [ "$(sockets)" -gt "$before_press" ]; }
+kill -STOP "${sound_server_pids[@]}"
+before_press=$(sockets)
+press
+# The device thread's connection to the stopped server: it now waits on it.
+wait_for 5000 connecting || fail "the press did not reach the sound server"
 close_game
+grep -q 'the sound server does not answer' "$work/game.err" ||
+    fail "the game did not say that it left the sound server behind: $(cat "$work/game.err")"
+kill -CONT "${sound_server_pids[@]}"
 if [ -n "$artifacts" ]; then
     mkdir -p "$artifacts"
     "$probe" wav "$work/rec-1" "$artifacts/$driver.wav" $rate
