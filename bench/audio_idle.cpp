@@ -107,10 +107,11 @@ int main(int argc, char** argv) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 
     mirtok::host::audio::SoundOutputOptions options;
-    std::string why;
-    auto sink = mirtok::host::audio::SdlSoundSink::open(options, why);
-    if (!sink) {
-        std::printf("no output: %s\n", why.c_str());
+    auto sink = std::make_unique<mirtok::host::audio::SdlSoundSink>(options);
+    while (sink->starting()) {
+        std::this_thread::sleep_for(1ms);
+    }
+    if (sink->unavailable()) {
         return 1;
     }
     std::printf("output: %d Hz, %d frames a buffer (%.1f ms)\n", sink->outputRate(),

@@ -1,73 +1,63 @@
 #pragma once
-// Event sounds through SDL's audio device. Sounds are started on the script thread and mixed
-// on SDL's audio thread: the mixer is touched only under SDL's device lock, the device itself
-// only under our own mutex. The device is open only while something sounds and for a short
-// silence after it, so an idle game costs no CPU.
+// Event sounds through SDL's audio device. Sounds are started on the script thread, which
+// only queues them: a thread of the sink's own starts SDL's audio, opens and closes the
+// device and hands the sounds to the mixer, so that a sound server that stalls never holds
+// up a click. The device is open only while something sounds and for a short silence after
+// it, so an idle game costs no CPU. A device that goes away (unplugged, or its sound server
+// restarted) is closed, and the next sound opens another.
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
-#include <string>
 #include <thread>
 
-#include "host/audio/mixer.h"
-#include "host/audio/sound_bank.h"
 #include "host/audio/sound_output.h"
 #include "player/sound.h"
 
 namespace mirtok::host::audio {
 
+// What the mixer sees the game as.
+inline constexpr const char* streamName = "MIRTOK Calculator";
+inline constexpr const char* streamRole = "game";
+
 class SdlSoundSink final : public player::SoundSink {
   public:
-    // Starts SDL's audio and opens the device once to prove it works; null, with SDL's reason
-    // in `why`, when either fails.
-    static std::unique_ptr<SdlSoundSink> open(const SoundOutputOptions& options, std::string& why);
+    // Starts the device thread, which starts SDL's audio and opens the device once, to prove
+    // that it works and to learn its rate; when either fails it says so in one line on
+    // stderr and the sink stays silent. Throws std::system_error when no thread can be had.
+    explicit SdlSoundSink(const SoundOutputOptions& options);
+    // Waits for the device thread to close the device, for `options.stopWithin` at most: a
+    // sound server that does not answer is left behind, so that the game still ends.
     ~SdlSoundSink() override;
     SdlSoundSink(const SdlSoundSink&) = delete;
     SdlSoundSink& operator=(const SdlSoundSink&) = delete;
 
+    // Never waits for the device.
     void start(std::string_view exportName, std::shared_ptr<const player::PcmSound> sound) override;
-    // Resamples the sound to the device's rate now, at start-up, not at its first start.
+    // Resampled to the device's rate on the device thread, before the sound's first start.
     void prepare(std::string_view exportName,
                  const std::shared_ptr<const player::PcmSound>& sound) override;
-    bool sounding() const override { return audible_.load(); }
+    bool sounding() const override;
 
+    // Whether the first open is still under way, or has failed for good.
+    bool starting() const;
+    bool unavailable() const;
     // What the device was opened with, and whether it is open now.
     bool deviceOpen() const;
+    std::uint32_t deviceId() const;
     int outputRate() const;
     int bufferFrames() const;
     // Frames mixed while at least one sound played, since the sink opened.
-    std::uint64_t audibleFrames() const { return audibleFrames_.load(); }
+    std::uint64_t audibleFrames() const;
+    // Devices closed because they went away.
+    int devicesLost() const;
 
   private:
-    explicit SdlSoundSink(const SoundOutputOptions& options);
-    // Both with `mutex_` held.
-    bool openDevice(std::string& why);
-    void closeDevice();
-    // The watch that closes the device after a silence; it lives only while the device is open.
-    void watchForSilence();
-    static void fill(void* sink, std::uint8_t* stream, int bytes);
-
-    const SoundOutputOptions options_;
-
-    mutable std::mutex mutex_;
-    std::uint32_t device_ = 0;
-    int rate_ = 0;
-    int bufferFrames_ = 0;
-    bool stopping_ = false;
-    bool reportedFailure_ = false;
-    std::condition_variable wake_;
-    std::thread watch_;
-    std::unique_ptr<SoundBank> bank_;
-
-    // Under SDL's lock of the device.
-    Mixer mixer_;
-    // Set by the audio thread; read anywhere.
-    std::atomic<bool> audible_{false};
-    std::atomic<std::int64_t> lastAudibleNs_{0};
-    std::atomic<std::uint64_t> audibleFrames_{0};
+    // All that the device thread touches: it outlives the sink while that thread is stuck in
+    // a sound server that does not answer.
+    class Device;
+    std::shared_ptr<Device> core_;
+    int stderr_;
+    std::thread worker_;
 };
 
 }  // namespace mirtok::host::audio

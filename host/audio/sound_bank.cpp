@@ -11,15 +11,16 @@ namespace mirtok::host::audio {
 namespace {
 
 constexpr double pi = std::numbers::pi;
-// Filter taps on each side of an output sample, and the most fractional positions kept in
-// the table; rates in a simple ratio (11025 to 44100 or 48000) need 4 and 640 of them.
+// Filter taps on each side of an output sample going up in rate, and the most fractional
+// positions kept in the table; rates in a simple ratio (11025 to 44100 or 48000) need 4 and 640 of
+// them.
 constexpr int halfTaps = 16;
 constexpr std::int64_t maxPhases = 4096;
 
 // The low-pass kernel at distance `d` input samples: sinc at `cutoff` (a fraction of the
-// input's Nyquist frequency) under a Blackman window.
-double kernel(double d, double cutoff) {
-    const double u = d / halfTaps;
+// input's Nyquist frequency) under a Blackman window `half` input samples to each side.
+double kernel(double d, double cutoff, int half) {
+    const double u = d / half;
     if (std::abs(u) >= 1) {
         return 0;
     }
@@ -40,14 +41,21 @@ Resampler::Resampler(int from, int to) : from_(from), to_(to) {
     step_ = from / g;
     ratePhases_ = to / g;
     phases_ = std::min(ratePhases_, maxPhases);
-    // Below the lower of the two Nyquist frequencies, with room for the filter's slope.
-    const double cutoff = 0.92 * std::min(1.0, static_cast<double>(to) / from);
-    table_.resize(static_cast<std::size_t>(phases_ * 2 * halfTaps));
+    double cutoff = 0.92;
+    if (from > to) {
+        // Going down, tones above the new Nyquist frequency would fold back as others: the
+        // filter reaches over as many more input samples as the rate falls, and its slope
+        // ends at the new Nyquist frequency (a Blackman window's slope is 5.5 / half wide).
+        halfTaps_ = 2 * halfTaps * static_cast<int>((from + to - 1) / to);
+        cutoff = static_cast<double>(to) / from - 5.5 / halfTaps_ / 2;
+    }
+    const int taps = 2 * halfTaps_;
+    table_.resize(static_cast<std::size_t>(phases_ * taps));
     for (std::int64_t p = 0; p < phases_; ++p) {
         const double frac = static_cast<double>(p) / static_cast<double>(phases_);
-        for (int k = 0; k < 2 * halfTaps; ++k) {
-            table_[static_cast<std::size_t>(p * 2 * halfTaps + k)] =
-                static_cast<float>(kernel(frac - (k - halfTaps + 1), cutoff));
+        for (int k = 0; k < taps; ++k) {
+            table_[static_cast<std::size_t>(p * taps + k)] =
+                static_cast<float>(kernel(frac - (k - halfTaps_ + 1), cutoff, halfTaps_));
         }
     }
 }
@@ -58,8 +66,9 @@ Samples Resampler::operator()(const Samples& in) const {
     }
     // Silence around the sound, so that no tap needs a bounds check.
     const auto n = static_cast<std::int64_t>(in.size());
-    std::vector<float> padded(static_cast<std::size_t>(n + 2 * halfTaps + 1));
-    std::copy(in.begin(), in.end(), padded.begin() + halfTaps);
+    const int taps = 2 * halfTaps_;
+    std::vector<float> padded(static_cast<std::size_t>(n + taps + 1));
+    std::copy(in.begin(), in.end(), padded.begin() + halfTaps_);
 
     const std::int64_t outCount = (n * to_ + from_ / 2) / from_;
     Samples out(static_cast<std::size_t>(outCount));
@@ -71,13 +80,13 @@ Samples Resampler::operator()(const Samples& in) const {
             phase = 0;
             ++whole;
         }
-        const float* taps = &table_[static_cast<std::size_t>(phase * 2 * halfTaps)];
+        const float* kernelAt = &table_[static_cast<std::size_t>(phase * taps)];
         const float* x = &padded[static_cast<std::size_t>(whole + 1)];
         // Four sums side by side, each not waiting on the last.
         std::array<float, 4> sum{};
-        for (int k = 0; k < 2 * halfTaps; k += 4) {
+        for (int k = 0; k < taps; k += 4) {
             for (int m = 0; m < 4; ++m) {
-                sum[static_cast<std::size_t>(m)] += taps[k + m] * x[k + m];
+                sum[static_cast<std::size_t>(m)] += kernelAt[k + m] * x[k + m];
             }
         }
         const double v = (sum[0] + sum[1]) + (sum[2] + sum[3]);

@@ -26,6 +26,7 @@ class Resampler {
     std::int64_t step_ = 1;        // input samples per `ratePhases_` output samples
     std::int64_t ratePhases_ = 1;  // output samples per `step_` input samples
     std::int64_t phases_ = 1;      // fractional positions in the table
+    int halfTaps_ = 16;            // input samples the filter reaches to each side
     std::vector<float> table_;
 };
 

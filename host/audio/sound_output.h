@@ -13,12 +13,21 @@ struct SoundOutputOptions {
     // The device closes after this much silence and opens again with the next sound: SDL's
     // audio thread goes on waking while a device is merely paused.
     std::chrono::milliseconds closeAfterSilence{1500};
-    // Frames per device buffer: about 5 ms at 48 kHz, so a press is heard at once.
+    // Frames per device buffer: about 5 ms at 48 kHz, so a press is heard at once. Twice
+    // that through SDL's PipeWire driver, which runs the whole graph at the game's buffer:
+    // at 5 ms a busy machine makes it miss buffers (clicks), at 10 ms it did not.
     int bufferFrames = 256;
+    // An open device that has asked for no samples for this long has gone away: SDL's
+    // PipeWire driver says nothing when its server restarts, it just stops asking.
+    std::chrono::milliseconds stalledAfter{400};
+    // How long the game's end waits for the device to close: SDL's PipeWire driver was seen
+    // to wait forever on a server that had stopped.
+    std::chrono::milliseconds stopWithin{2000};
 };
 
-// Never throws. Without an audio device, with an unknown audio driver, or when SDL's audio
-// fails to start, says so in one line on stderr and returns a silent sink.
+// Never throws and never waits for the device. Without an audio device, with an unknown
+// audio driver, or when SDL's audio fails to start, the output says so in one line on stderr
+// and stays silent.
 std::unique_ptr<player::SoundSink> openSoundOutput(const SoundOutputOptions& options = {});
 
 }  // namespace mirtok::host::audio

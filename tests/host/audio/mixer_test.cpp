@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "host/audio/mixer.h"
@@ -84,8 +85,9 @@ TEST(Mixer, IgnoresANullOrEmptySound) {
     EXPECT_TRUE(m.silent());
 }
 
-player::PcmSound tone(double hz, std::size_t n, double level = 10000) {
+player::PcmSound tone(double hz, std::size_t n, double level = 10000, int rate = 11025) {
     player::PcmSound s;
+    s.sampleRate = rate;
     for (std::size_t i = 0; i < n; ++i) {
         s.samples.push_back(static_cast<std::int16_t>(std::lround(
             level * std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / s.sampleRate))));
@@ -120,6 +122,33 @@ TEST(Resample, KeepsLengthPitchAndLevelAtTheDeviceRates) {
             peak = std::max(peak, std::abs(static_cast<int>(out[i])));
         }
         EXPECT_NEAR(peak, 10000, 150);
+    }
+}
+
+double rms(const Samples& s, std::size_t from, std::size_t to) {
+    double sum = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        sum += static_cast<double>(s[i]) * s[i];
+    }
+    return std::sqrt(sum / static_cast<double>(to - from));
+}
+
+TEST(Resample, GoingDownInRateKeepsTonesAboveTheNewNyquistFrequencyOut) {
+    struct Case {
+        int from;
+        int to;
+        double hz;  // above to / 2, below from / 2
+    };
+    for (const Case c :
+         {Case{11025, 8000, 4500}, Case{11025, 8000, 5400}, Case{44100, 22050, 12000},
+          Case{48000, 22050, 16000}, Case{48000, 8000, 6000}, Case{48000, 8000, 15000}}) {
+        SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to) + ", " +
+                     std::to_string(c.hz) + " Hz");
+        const player::PcmSound in = tone(c.hz, static_cast<std::size_t>(c.from) / 4, 10000, c.from);
+        const Samples out = resample(in, c.to);
+        // Away from the ends, where the tone starts and stops abruptly.
+        const double left = rms(out, out.size() / 4, 3 * out.size() / 4);
+        EXPECT_LT(20 * std::log10(left / (10000 / std::sqrt(2.0))), -40) << "dB of the tone left";
     }
 }
 

@@ -1,8 +1,12 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -53,20 +57,33 @@ class AudioDriver : public ::testing::Test {
     }();
 };
 
+// The device thread's first open, to be waited for before a test looks at the device.
+std::unique_ptr<SdlSoundSink> started(const SoundOutputOptions& options) {
+    auto sink = std::make_unique<SdlSoundSink>(options);
+    EXPECT_TRUE(eventually([&] { return !sink->starting(); }));
+    EXPECT_FALSE(sink->unavailable());
+    return sink;
+}
+
 class SdlSink : public AudioDriver {
   protected:
     void SetUp() override {
         use("dummy");
-        SoundOutputOptions options;
+        // As the game's window keeps them: events outlive each start and stop of the audio.
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
         options.closeAfterSilence = 40ms;
-        std::string why;
-        sink = SdlSoundSink::open(options, why);
-        ASSERT_NE(sink, nullptr) << why;
+        sink = started(options);
     }
     void TearDown() override {
         sink.reset();
+        SDL_QuitSubSystem(SDL_INIT_EVENTS);
         AudioDriver::TearDown();
     }
+    std::uint64_t framesOf(std::size_t samples) const {
+        return static_cast<std::uint64_t>(static_cast<double>(samples) * sink->outputRate() /
+                                          11025);
+    }
+    SoundOutputOptions options;
     std::unique_ptr<SdlSoundSink> sink;
 };
 
@@ -74,11 +91,10 @@ TEST_F(SdlSink, PlaysASoundGoesQuietThenClosesTheDeviceUntilTheNextSound) {
     EXPECT_FALSE(sink->deviceOpen()) << "proved at start-up, then closed until a sound starts";
     EXPECT_GE(sink->outputRate(), 8000);
     EXPECT_EQ(sink->bufferFrames(), 256);
-    const auto frames = static_cast<std::uint64_t>(267.0 * sink->outputRate() / 11025);
+    const std::uint64_t frames = framesOf(267);
 
     const std::shared_ptr<const player::PcmSound> sound = tick();
     sink->start("humanmove", sound);
-    EXPECT_TRUE(sink->deviceOpen());
     EXPECT_TRUE(sink->sounding()) << "as soon as it is started, before the device has mixed it";
     ASSERT_TRUE(eventually([&] { return !sink->sounding(); }));
     // Mixed whole, in buffers of the device's size.
@@ -87,11 +103,11 @@ TEST_F(SdlSink, PlaysASoundGoesQuietThenClosesTheDeviceUntilTheNextSound) {
     ASSERT_TRUE(eventually([&] { return !sink->deviceOpen(); }));
 
     sink->start("humanmove", sound);
-    EXPECT_TRUE(sink->deviceOpen());
     EXPECT_TRUE(sink->sounding());
     ASSERT_TRUE(eventually([&] { return sink->audibleFrames() >= 2 * frames; }));
     ASSERT_TRUE(eventually([&] { return !sink->deviceOpen(); }));
     EXPECT_FALSE(sink->sounding());
+    EXPECT_EQ(sink->devicesLost(), 0);
 }
 
 TEST_F(SdlSink, KeepsTheDeviceOpenWhileASoundPlays) {
@@ -108,13 +124,89 @@ TEST_F(SdlSink, IgnoresASoundTheLibraryDoesNotHold) {
     EXPECT_FALSE(sink->sounding());
 }
 
+// SDL raises this for a device that has gone away: unplugged, or its sound server restarted.
+void removeDevice(std::uint32_t id) {
+    SDL_Event event{};
+    event.type = SDL_AUDIODEVICEREMOVED;
+    event.adevice.which = id;
+    event.adevice.iscapture = 0;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+TEST_F(SdlSink, ADeviceThatWentAwayIsClosedAndTheNextSoundOpensAnother) {
+    sink->start("won", tick(22050));
+    ASSERT_TRUE(eventually([&] { return sink->deviceOpen() && sink->audibleFrames() > 0; }));
+    ::testing::internal::CaptureStderr();
+    removeDevice(sink->deviceId() + 1);  // another device's going changes nothing
+    removeDevice(sink->deviceId());
+    ASSERT_TRUE(eventually([&] { return sink->devicesLost() == 1; }));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(sink->deviceOpen());
+    EXPECT_FALSE(sink->sounding()) << "what played on the lost device is gone with it";
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+
+    const std::uint64_t before = sink->audibleFrames();
+    sink->start("humanmove", tick());
+    ASSERT_TRUE(eventually([&] { return sink->audibleFrames() >= before + framesOf(267); }));
+    ASSERT_TRUE(eventually([&] { return !sink->deviceOpen(); }));
+    EXPECT_EQ(sink->devicesLost(), 1);
+}
+
+// Each sound starts about when the device closes after the previous one: before the close,
+// while it closes, or just after. Every one is heard whole (ThreadSanitizer's preset runs
+// this, and sees the threads meet).
+TEST_F(SdlSink, SoundsStartedWhileTheDeviceClosesAreAllHeardWhole) {
+    sink.reset();
+    options.closeAfterSilence = 5ms;
+    sink = started(options);
+    const std::shared_ptr<const player::PcmSound> sound = tick();
+    const std::uint64_t frames = framesOf(267);
+    std::mt19937 random(7);
+    constexpr int rounds = 60;
+    for (int i = 0; i < rounds; ++i) {
+        sink->start("humanmove", sound);
+        ASSERT_TRUE(eventually([&] { return !sink->sounding(); }));
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 15000));
+    }
+    ASSERT_TRUE(eventually([&] { return !sink->deviceOpen(); }));
+    EXPECT_GE(sink->audibleFrames(), rounds * frames);
+    EXPECT_LE(sink->audibleFrames(), rounds * (frames + 256));
+}
+
+// The same, while the device is reported gone from another thread now and then: no start
+// is left waiting and nothing deadlocks.
+TEST_F(SdlSink, SoundsStartedWhileTheDeviceGoesAwayNeverHang) {
+    sink.reset();
+    options.closeAfterSilence = 5ms;
+    sink = started(options);
+    std::atomic<bool> done{false};
+    std::thread remover([&] {
+        std::mt19937 random(11);
+        while (!done) {
+            removeDevice(sink->deviceId());
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+        }
+    });
+    std::mt19937 random(13);
+    for (int i = 0; i < 60; ++i) {
+        sink->start("humanmove", tick(random() % 600 + 1));
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 10000));
+    }
+    EXPECT_TRUE(eventually([&] { return !sink->sounding(); }));
+    done = true;
+    remover.join();
+    EXPECT_TRUE(eventually([&] { return !sink->deviceOpen(); }));
+    EXPECT_GT(sink->devicesLost(), 0);
+}
+
 TEST_F(AudioDriver, AnUnknownDriverPlaysSilentlyAndSaysSoOnce) {
     use("nonexistent");
     ::testing::internal::CaptureStderr();
     std::unique_ptr<player::SoundSink> out = openSoundOutput();
+    auto* sink = dynamic_cast<SdlSoundSink*>(out.get());
+    ASSERT_NE(sink, nullptr);
+    EXPECT_TRUE(eventually([&] { return sink->unavailable(); }));
     const std::string said = ::testing::internal::GetCapturedStderr();
-    ASSERT_NE(out, nullptr);
-    EXPECT_NE(dynamic_cast<player::SilentSink*>(out.get()), nullptr);
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     out->start("humanmove", tick());
     EXPECT_FALSE(out->sounding());
@@ -136,11 +228,13 @@ class Deferred : public AudioDriver {};
 
 TEST_F(Deferred, OpensOnlyWhenAskedOrWhenASoundStarts) {
     use("dummy");
-    DeferredSoundOutput early;
-    EXPECT_FALSE(early.opened()) << "nothing opened while the window comes up";
-    early.prepare("humanmove", tick());
-    early.open();
-    EXPECT_TRUE(early.opened());
+    {
+        DeferredSoundOutput early;
+        EXPECT_FALSE(early.opened()) << "nothing opened while the window comes up";
+        early.prepare("humanmove", tick());
+        early.open();
+        EXPECT_TRUE(early.opened());
+    }
 
     DeferredSoundOutput late;
     EXPECT_FALSE(late.sounding());

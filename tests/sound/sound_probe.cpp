@@ -1,0 +1,273 @@
+// Listens to a sound server's output for the sound tests: records what a monitor source
+// carries, with the wall-clock time at which each piece of it arrived, and finds in such a
+// recording one of the game's own sounds, as the game's resampler makes it at that rate.
+//
+//   sound_probe record DIR                  s16le mono from stdin into DIR (pcm, chunks)
+//   sound_probe find DIR NAME RATE AFTER_NS WITHIN_MS
+//       the best match of sound NAME starting from AFTER_NS on, within WITHIN_MS: prints
+//       "latency_ms L correlation C peak_dbfs P end_ns E"; exit status 1 when not found, 3
+//       when the recording does not reach that far yet
+//   sound_probe last-sound DIR              the time, in ns, at which the last sound ended
+//   sound_probe wav DIR OUT.wav RATE        the recording as a WAV file, for sox
+
+#include <time.h>
+
+#include <unistd.h>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/audio/sound_bank.h"
+#include "movie/sounds.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::int64_t realtimeNs() {
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+int record(const fs::path& dir) {
+    fs::create_directories(dir);
+    std::FILE* pcm = std::fopen((dir / "pcm").c_str(), "wb");
+    std::FILE* chunks = std::fopen((dir / "chunks").c_str(), "w");
+    if (!pcm || !chunks) {
+        std::perror("sound_probe record");
+        return 2;
+    }
+    std::vector<char> buffer(4096);
+    std::int64_t bytes = 0;
+    for (;;) {
+        const ssize_t n = read(STDIN_FILENO, buffer.data(), buffer.size());
+        if (n <= 0) {
+            break;
+        }
+        const std::int64_t at = realtimeNs();
+        std::fwrite(buffer.data(), 1, static_cast<std::size_t>(n), pcm);
+        bytes += n;
+        // The frame count after this piece, and when it arrived.
+        std::fprintf(chunks, "%lld %lld\n", static_cast<long long>(bytes / 2),
+                     static_cast<long long>(at));
+        std::fflush(pcm);
+        std::fflush(chunks);
+    }
+    std::fclose(pcm);
+    std::fclose(chunks);
+    return 0;
+}
+
+struct Chunk {
+    std::int64_t endFrame;
+    std::int64_t atNs;
+};
+
+struct Recording {
+    std::vector<std::int16_t> samples;
+    std::vector<Chunk> chunks;
+
+    // When frame `frame` reached us at the earliest: the pieces around it that waited
+    // least on the way tell when the stream's frames arrive.
+    std::int64_t timeOf(std::int64_t frame, int rate) const {
+        std::optional<std::int64_t> offset;
+        for (const Chunk& c : chunks) {
+            if (std::llabs(c.endFrame - frame) > 2 * rate) {
+                continue;
+            }
+            const std::int64_t o = c.atNs - c.endFrame * 1'000'000'000 / rate;
+            offset = offset ? std::min(*offset, o) : o;
+        }
+        return offset.value_or(0) + frame * 1'000'000'000 / rate;
+    }
+    // The first frame that arrived at `ns` or later.
+    std::int64_t frameAt(std::int64_t ns, int rate) const {
+        std::int64_t lo = 0;
+        std::int64_t hi = static_cast<std::int64_t>(samples.size());
+        while (lo < hi) {
+            const std::int64_t mid = (lo + hi) / 2;
+            if (timeOf(mid, rate) < ns) {
+                lo = mid + 1;
+            } else {
+                hi = mid;
+            }
+        }
+        return lo;
+    }
+};
+
+Recording load(const fs::path& dir) {
+    Recording r;
+    std::ifstream pcm(dir / "pcm", std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(pcm)), {});
+    r.samples.resize(bytes.size() / 2);
+    for (std::size_t i = 0; i < r.samples.size(); ++i) {
+        r.samples[i] = static_cast<std::int16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                                 static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
+    }
+    std::ifstream chunks(dir / "chunks");
+    Chunk c{};
+    while (chunks >> c.endFrame >> c.atNs) {
+        if (c.endFrame <= static_cast<std::int64_t>(r.samples.size())) {
+            r.chunks.push_back(c);
+        }
+    }
+    return r;
+}
+
+std::optional<mirtok::host::audio::Samples> gameSound(const std::string& name, int rate) {
+    for (const auto& s : mirtok::movie::composeSounds()) {
+        if (s.exportName == name) {
+            return mirtok::host::audio::resample(*s.sound, rate);
+        }
+    }
+    return std::nullopt;
+}
+
+// Below this a stretch of the recording counts as silence (about -60 dBFS).
+constexpr double silentRms = 32.0;
+
+int find(const fs::path& dir, const std::string& name, int rate, std::int64_t afterNs,
+         double withinMs) {
+    const std::optional<mirtok::host::audio::Samples> reference = gameSound(name, rate);
+    if (!reference || reference->empty()) {
+        std::cerr << "sound_probe: no sound " << name << "\n";
+        return 2;
+    }
+    const Recording rec = load(dir);
+    const auto n = static_cast<std::int64_t>(reference->size());
+    // Aligned on its first 40 ms or so, then compared whole.
+    const std::int64_t m = std::min<std::int64_t>(n, 2048);
+    const auto correlation = [&](std::int64_t at, std::int64_t length) {
+        double dot = 0;
+        double energy = 0;
+        double refEnergy = 0;
+        for (std::int64_t i = 0; i < length; ++i) {
+            const double x = rec.samples[static_cast<std::size_t>(at + i)];
+            const double r = (*reference)[static_cast<std::size_t>(i)];
+            dot += x * r;
+            energy += x * x;
+            refEnergy += r * r;
+        }
+        if (energy < silentRms * silentRms * static_cast<double>(length)) {
+            return 0.0;
+        }
+        return dot / std::sqrt(energy * refEnergy);
+    };
+    const std::int64_t endNs =
+        afterNs + static_cast<std::int64_t>(withinMs * 1e6) + n * 1'000'000'000 / rate;
+    if (rec.samples.empty() ||
+        rec.timeOf(static_cast<std::int64_t>(rec.samples.size()), rate) < endNs) {
+        return 3;  // not recorded that far yet
+    }
+    const std::int64_t first = rec.frameAt(afterNs, rate);
+    const std::int64_t last =
+        std::min(rec.frameAt(afterNs + static_cast<std::int64_t>(withinMs * 1e6), rate),
+                 static_cast<std::int64_t>(rec.samples.size()) - n);
+    // Between the game's sounds the null sink plays digital silence: the match is looked for
+    // around the first sound after `afterNs`, from a little before it is heard (the sound
+    // may begin softly) to a little after.
+    std::int64_t onset = first;
+    while (onset <= last &&
+           std::abs(static_cast<int>(rec.samples[static_cast<std::size_t>(onset)])) <= 2) {
+        ++onset;
+    }
+    const std::int64_t from = std::max(first, onset - rate / 50);
+    const std::int64_t to = std::min(last, onset + rate / 200);
+    double aligned = 0;
+    std::int64_t bestAt = -1;
+    for (std::int64_t at = from; at <= to; ++at) {
+        const double c = correlation(at, m);
+        if (c > aligned) {
+            aligned = c;
+            bestAt = at;
+        }
+    }
+    const double best = bestAt < 0 ? 0 : correlation(bestAt, n);
+    // A match explains most of what was heard there: noise or another sound does not.
+    if (bestAt < 0 || best < 0.5) {
+        std::printf("not found (best correlation %.3f)\n", best);
+        return 1;
+    }
+    int peak = 0;
+    for (std::int64_t i = 0; i < n; ++i) {
+        peak = std::max(
+            peak, std::abs(static_cast<int>(rec.samples[static_cast<std::size_t>(bestAt + i)])));
+    }
+    const std::int64_t startNs = rec.timeOf(bestAt, rate);
+    std::printf("latency_ms %.1f correlation %.4f peak_dbfs %.1f end_ns %lld\n",
+                static_cast<double>(startNs - afterNs) / 1e6, best,
+                20 * std::log10(std::max(peak, 1) / 32768.0),
+                static_cast<long long>(rec.timeOf(bestAt + n, rate)));
+    return 0;
+}
+
+int lastSound(const fs::path& dir, int rate) {
+    const Recording rec = load(dir);
+    for (auto i = static_cast<std::int64_t>(rec.samples.size()) - 1; i >= 0; --i) {
+        if (std::abs(static_cast<int>(rec.samples[static_cast<std::size_t>(i)])) > silentRms) {
+            std::printf("%lld\n", static_cast<long long>(rec.timeOf(i + 1, rate)));
+            return 0;
+        }
+    }
+    std::printf("silent\n");
+    return 1;
+}
+
+void put(std::ofstream& out, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+        out.put(static_cast<char>(v >> (8 * i) & 0xff));
+    }
+}
+
+int wav(const fs::path& dir, const fs::path& path, int rate) {
+    const Recording rec = load(dir);
+    std::ofstream out(path, std::ios::binary);
+    const auto data = static_cast<std::uint32_t>(rec.samples.size() * 2);
+    out.write("RIFF", 4);
+    put(out, 36 + data, 4);
+    out.write("WAVEfmt ", 8);
+    put(out, 16, 4);
+    put(out, 1, 2);
+    put(out, 1, 2);
+    put(out, static_cast<std::uint32_t>(rate), 4);
+    put(out, static_cast<std::uint32_t>(rate * 2), 4);
+    put(out, 2, 2);
+    put(out, 16, 2);
+    out.write("data", 4);
+    put(out, data, 4);
+    for (const std::int16_t v : rec.samples) {
+        put(out, static_cast<std::uint16_t>(v), 2);
+    }
+    return out ? 0 : 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> a(argv + 1, argv + argc);
+    if (a.size() == 2 && a[0] == "record") {
+        return record(a[1]);
+    }
+    if (a.size() == 6 && a[0] == "find") {
+        return find(a[1], a[2], std::stoi(a[3]), std::stoll(a[4]), std::stod(a[5]));
+    }
+    if (a.size() == 3 && a[0] == "last-sound") {
+        return lastSound(a[1], std::stoi(a[2]));
+    }
+    if (a.size() == 4 && a[0] == "wav") {
+        return wav(a[1], a[2], std::stoi(a[3]));
+    }
+    std::cerr << "usage: sound_probe record DIR | find DIR NAME RATE AFTER_NS WITHIN_MS |\n"
+                 "       last-sound DIR RATE | wav DIR OUT.wav RATE\n";
+    return 2;
+}
