@@ -11,6 +11,7 @@
 #include "host/app/tfm_main.h"
 #include "host/app/wayland_outputs.h"
 #include "host/audio/deferred_output.h"
+#include "host/audio/sdl_sound_sink.h"
 #include "host/url/xdg_url_opener.h"
 #include "mirtok_rules.h"
 #include "mirtok_version.h"
@@ -58,11 +59,19 @@ int runGame(const char* driver) {
     // Declared in start-up order, so that each goes before what it stands on: the video last.
     host::VideoSession video(driver);
     const std::unique_ptr<player::LocalStore> store = openSettingsStore();
-    host::audio::DeferredSoundOutput sound;
-    host::XdgUrlOpener urls;
-    host::TfmMain fmMain({sound, urls, *store, [&sound] { sound.open(); }},
-                         host::windowSetupFor(video.driver()));
-    fmMain.run();
+    {
+        host::audio::DeferredSoundOutput sound;
+        host::XdgUrlOpener urls;
+        host::TfmMain fmMain({sound, urls, *store, [&sound] { sound.open(); }},
+                             host::windowSetupFor(video.driver()));
+        fmMain.run();
+    }
+    if (host::audio::deviceThreadLeftBehind()) {
+        // SDL's teardown would unload the sound driver's libraries under the thread still
+        // inside them, which then crashes. Every setting is on disk already: end here.
+        std::cout.flush();
+        std::_Exit(0);
+    }
     return 0;
 }
 

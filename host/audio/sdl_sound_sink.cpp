@@ -23,6 +23,8 @@
 namespace mirtok::host::audio {
 namespace {
 
+std::atomic<bool> leftBehind{false};
+
 std::int64_t nowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -179,6 +181,7 @@ SdlSoundSink::~SdlSoundSink() {
             // Nowhere left to say it.
         }
         worker_.detach();
+        leftBehind.store(true);
     }
     if (stderr_ >= 0) {
         close(stderr_);
@@ -191,6 +194,10 @@ void SdlSoundSink::start(std::string_view, std::shared_ptr<const player::PcmSoun
 void SdlSoundSink::prepare(std::string_view, const std::shared_ptr<const player::PcmSound>& sound) {
     core_->prepare(sound);
 }
+bool deviceThreadLeftBehind() {
+    return leftBehind.load();
+}
+
 bool SdlSoundSink::sounding() const {
     return core_->sounding();
 }

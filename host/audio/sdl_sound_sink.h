@@ -36,7 +36,8 @@ class SdlSoundSink final : public player::SoundSink {
     // Resampled to the device's rate on the device thread, before the sound's first start.
     void prepare(std::string_view exportName,
                  const std::shared_ptr<const player::PcmSound>& sound) override;
-    bool sounding() const override;
+    // Whether anything is still audible.
+    bool sounding() const;
 
     // Whether the first open is still under way, or has failed for good.
     bool starting() const;
@@ -59,5 +60,9 @@ class SdlSoundSink final : public player::SoundSink {
     int stderr_;
     std::thread worker_;
 };
+
+// Whether a sink has left its device thread behind, stuck in a sound server that does not
+// answer. SDL's teardown would then unload the driver's libraries under that thread.
+bool deviceThreadLeftBehind();
 
 }  // namespace mirtok::host::audio
