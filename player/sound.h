@@ -25,8 +25,6 @@ class SoundSink {
     // then (convert it to its device's rate, say) rather than at the first press.
     virtual void prepare(std::string_view /*exportName*/,
                          const std::shared_ptr<const PcmSound>& /*sound*/) {}
-    // Whether anything is still audible.
-    virtual bool sounding() const { return false; }
 };
 
 // For machines without an audio device: sounds are accepted and never heard.

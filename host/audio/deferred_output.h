@@ -24,7 +24,6 @@ class DeferredSoundOutput final : public player::SoundSink {
     void start(std::string_view exportName, std::shared_ptr<const player::PcmSound> sound) override;
     void prepare(std::string_view exportName,
                  const std::shared_ptr<const player::PcmSound>& sound) override;
-    bool sounding() const override { return output_ && output_->sounding(); }
 
   private:
     SoundOutputOptions options_;

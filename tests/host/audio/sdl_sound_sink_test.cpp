@@ -209,7 +209,7 @@ TEST_F(AudioDriver, AnUnknownDriverPlaysSilentlyAndSaysSoOnce) {
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     out->start("humanmove", tick());
-    EXPECT_FALSE(out->sounding());
+    EXPECT_FALSE(sink->sounding());
 }
 
 TEST_F(AudioDriver, TheDummyDriverGivesARealOutput) {
@@ -237,10 +237,8 @@ TEST_F(Deferred, OpensOnlyWhenAskedOrWhenASoundStarts) {
     }
 
     DeferredSoundOutput late;
-    EXPECT_FALSE(late.sounding());
     late.start("humanmove", tick());
     EXPECT_TRUE(late.opened()) << "a press before the window is up is still heard";
-    EXPECT_TRUE(late.sounding());
 }
 
 }  // namespace
