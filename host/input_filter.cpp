@@ -12,4 +12,28 @@ void ApplicationEvents1Message(const InputEvent& Msg, bool& Handled) {
     }
 }
 
+void deliver(player::Player& player, const InputEvent& event) {
+    switch (event.kind) {
+        case InputEvent::Kind::MouseDown:
+            if (event.button == InputEvent::MouseButton::Left) {
+                player.mouseDown(event.at);
+            }
+            break;
+        case InputEvent::Kind::MouseUp:
+            if (event.button == InputEvent::MouseButton::Left) {
+                player.mouseUp(event.at);
+            }
+            break;
+        case InputEvent::Kind::KeyDown:
+            player.keyDown(event.keyCode);
+            break;
+        case InputEvent::Kind::KeyUp:
+            player.keyUp(event.keyCode);
+            break;
+        case InputEvent::Kind::MouseMove:
+        case InputEvent::Kind::Other:
+            break;
+    }
+}
+
 }  // namespace mirtok::host

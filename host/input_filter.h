@@ -3,6 +3,7 @@
 // player sees anything. Written on an event type of our own, so it is tested without SDL.
 
 #include "player/geometry.h"
+#include "player/player.h"
 
 namespace mirtok::host {
 
@@ -27,5 +28,9 @@ inline constexpr int keyTab = 9;
 // the right button's release and the second press of a right double click included (the
 // desktop has always reported that one as an event of its own).
 void ApplicationEvents1Message(const InputEvent& Msg, bool& Handled);
+
+// Hands an event that passed the filter to the player, as every host does: the left button's
+// press and release and every key; the other buttons and moves mean nothing to the movie.
+void deliver(player::Player& player, const InputEvent& event);
 
 }  // namespace mirtok::host

@@ -1,6 +1,5 @@
 #include "host/app/tfm_main.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -19,15 +18,9 @@ namespace {
 
 // MIRTOK_SEED makes the deals repeat, so that tests of the window know what it shows.
 std::uint32_t dealSeed() {
-    if (const char* text = std::getenv("MIRTOK_SEED")) {
-        const std::string_view t(text);
-        std::uint32_t seed = 0;
-        const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), seed);
-        if (ec == std::errc{} && end == t.data() + t.size()) {
-            return seed;
-        }
-    }
-    return std::random_device{}();
+    const char* text = std::getenv("MIRTOK_SEED");
+    return dealSeedFrom(text ? std::string_view(text) : std::string_view())
+        .value_or(std::random_device{}());
 }
 
 }  // namespace
@@ -133,29 +126,8 @@ void TfmMain::handle(const SDL_Event& event) {
 }
 
 void TfmMain::deliver(const InputEvent& event) {
-    player::Player& player = session_->player();
     try {
-        switch (event.kind) {
-            case InputEvent::Kind::MouseDown:
-                if (event.button == InputEvent::MouseButton::Left) {
-                    player.mouseDown(event.at);
-                }
-                break;
-            case InputEvent::Kind::MouseUp:
-                if (event.button == InputEvent::MouseButton::Left) {
-                    player.mouseUp(event.at);
-                }
-                break;
-            case InputEvent::Kind::KeyDown:
-                player.keyDown(event.keyCode);
-                break;
-            case InputEvent::Kind::KeyUp:
-                player.keyUp(event.keyCode);
-                break;
-            case InputEvent::Kind::MouseMove:
-            case InputEvent::Kind::Other:
-                break;
-        }
+        host::deliver(session_->player(), event);
     } catch (const std::exception& e) {
         reportError(e.what());
     }
