@@ -17,26 +17,35 @@
 #include "web/canvas_pixels.h"
 #include "web/web_store.h"
 
-// Each returns at once; what the browser refuses (storage, audio) is taken as missing.
+// Each returns at once; what the browser refuses (storage, audio) is taken as missing. The
+// bodies are JavaScript that passes through the C preprocessor: no "===" (it splits it), and
+// clang-format must leave them alone.
+// clang-format off
 EM_JS(int, page_storage_get, (const char* key, char* out, int capacity), {
     const text = mirtokPage.storageGet(UTF8ToString(key));
-    if (text == = null)
-        return -1;
+    if (text == null) return -1;
     const length = lengthBytesUTF8(text);
-    if (length < capacity)
-        stringToUTF8(text, out, capacity);
+    if (length < capacity) stringToUTF8(text, out, capacity);
     return length;
 });
-EM_JS(int, page_storage_set, (const char* key, const char* text),
-      { return mirtokPage.storageSet(UTF8ToString(key), UTF8ToString(text)) ? 1 : 0; });
+EM_JS(int, page_storage_set, (const char* key, const char* text), {
+    return mirtokPage.storageSet(UTF8ToString(key), UTF8ToString(text)) ? 1 : 0;
+});
 EM_JS(void, page_sound_prepare,
       (const char* name, const std::int16_t* samples, int count, int sampleRate), {
-          mirtokPage.soundPrepare(UTF8ToString(name),
-                                  HEAP16.slice(samples >> 1, (samples >> 1) + count), sampleRate);
-      });
-EM_JS(void, page_sound_start, (const char* name), { mirtokPage.soundStart(UTF8ToString(name)); });
-EM_JS(void, page_open_url, (const char* url), { mirtokPage.openUrl(UTF8ToString(url)); });
-EM_JS(void, page_report_error, (const char* message), { console.error(UTF8ToString(message)); });
+    mirtokPage.soundPrepare(UTF8ToString(name), HEAP16.slice(samples >> 1, (samples >> 1) + count),
+                            sampleRate);
+});
+EM_JS(void, page_sound_start, (const char* name), {
+    mirtokPage.soundStart(UTF8ToString(name));
+});
+EM_JS(void, page_open_url, (const char* url), {
+    mirtokPage.openUrl(UTF8ToString(url));
+});
+EM_JS(void, page_report_error, (const char* message), {
+    console.error(UTF8ToString(message));
+});
+// clang-format on
 
 namespace {
 

@@ -125,7 +125,7 @@ async function canvasBox(page) {
 }
 
 async function screenshotPicture(page) {
-  return PNG.sync.read(await page.screenshot({ clip: await canvasBox(page) }));
+  return PNG.sync.read(Buffer.from(await page.screenshot({ clip: await canvasBox(page) })));
 }
 
 // --- the checks -----------------------------------------------------------------------------------
@@ -168,7 +168,13 @@ async function clickStage(page, point) {
 // Watches what a check needs to see: the animation frames asked for, the audio contexts and
 // the sounds started.
 function instrument() {
-  window.__seen = { frames: 0, contexts: [], sounds: 0 };
+  window.__seen = { frames: 0, contexts: [], sounds: 0, opened: [] };
+  const open = window.open;
+  window.open = function (...args) {
+    const opened = open.apply(window, args);
+    window.__seen.opened.push(opened);
+    return opened;
+  };
   const request = window.requestAnimationFrame;
   window.requestAnimationFrame = function (callback) {
     ++window.__seen.frames;
@@ -200,7 +206,8 @@ async function openPage(context, url, scale, before = null) {
     }
   });
   page.on('pageerror', (e) => consoleErrors.push(`${url}: ${e.message}`));
-  await page.setViewport({ width: 800, height: 600, deviceScaleFactor: scale });
+  // The stage's corner, (170, 120), falls on whole device pixels at every scale tested.
+  await page.setViewport({ width: 800, height: 610, deviceScaleFactor: scale });
   await page.evaluateOnNewDocument(instrument);
   if (before) {
     await page.evaluateOnNewDocument(before);
@@ -363,7 +370,9 @@ async function moreGames(browser, origin) {
   check('More Games opens one tab', opened.length === 1, `${opened.length} tabs`);
   const url = opened.length ? opened[0].url() : '';
   check('the tab shows the games page', url.endsWith('?from_calculator'), url);
-  check('the tab has no hold on the game', opened.length > 0 && (await opened[0].opener()) === undefined);
+  // A tab opened without an opener gives its opener no handle on it.
+  check('the tab has no hold on the game',
+        await page.evaluate(() => window.__seen.opened.length === 1 && window.__seen.opened[0] === null));
   await context.close();
 }
 
