@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The web page's figures beside the desktop game's, with the bars the page must keep.
 #
-# Usage: bench/web_figures.sh      (RUNS=5 IDLE_SECONDS=10; scripts/web and the default
+# Usage: bench/web_figures.sh      (RUNS=5 IDLE_SECONDS=10 PAGE=build/web; scripts/web and the default
 #                                   preset must have been built; CHROMIUM picks a browser)
 #
-#   size       the page's files raw and gzipped (-9); the desktop's program file
+#   size       the page's files raw and gzipped (-9); the desktop's program file, stripped
 #   load       page: navigation start to the first deal drawn, headless Chromium on 127.0.0.1,
 #              each load in a fresh context; desktop: exec to the window viewable under Xvfb
 #   idle CPU   page: the renderer processes' CPU time over IDLE_SECONDS at rest, from the
@@ -17,7 +17,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${RUNS:-5}
 idle=${IDLE_SECONDS:-10}
-page=build/web
+page=${PAGE:-build/web}
 native=build/default
 game=$native/host/app/mirtok-calculator
 timer=$native/bench/window-timer
@@ -103,8 +103,10 @@ for _ in $(seq "$runs"); do
     read -r _ <&"${TIMER[0]}" || true
     wait "$TIMER_PID" 2>/dev/null || true
 done
-desktop_raw=$(bytes "$game")
-desktop_gz=$(gzipped "$game")
+# The program as a package ships it: without its debug information.
+strip -o "$work/mirtok-calculator" "$game"
+desktop_raw=$(bytes "$work/mirtok-calculator")
+desktop_gz=$(gzipped "$work/mirtok-calculator")
 
 # --- the table ----------------------------------------------------------------------------------
 bar() { # FIGURE OP LIMIT: "ok", or "MISSED" and a failing status
