@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "render/png_file.h"
+
 namespace mirtok::render {
 
 Image::Image(int width, int height)
@@ -50,7 +52,11 @@ std::uint32_t Image::rgb(int x, int y) const {
 }
 
 bool Image::writePng(const std::string& path) const {
+#if CAIRO_HAS_PNG_FUNCTIONS
     return cairo_surface_write_to_png(surface_, path.c_str()) == CAIRO_STATUS_SUCCESS;
+#else
+    return writeRgbPng(surface_, path);  // a Cairo without libpng: the wasm build
+#endif
 }
 
 }  // namespace mirtok::render
