@@ -19,13 +19,18 @@ var mirtokPage = (function () {
   const buffers = new Map();
   let touchId = null;
 
-  // A failing handler must not stop the game: its error goes to the console.
+  // A script's error goes to the console, with its stack, and the game goes on.
+  function report(error) {
+    console.error(error instanceof Error ? error.stack || String(error) : error);
+  }
+
+  // A failing handler must not stop the game.
   function guard(f) {
     return function (e) {
       try {
         return f(e);
       } catch (error) {
-        console.error(error);
+        report(error);
       }
     };
   }
@@ -284,7 +289,11 @@ var mirtokPage = (function () {
       }
     },
     openUrl: function (url) {
-      window.open(url, '_blank', 'noopener');
+      try {
+        window.open(url, '_blank', 'noopener');
+      } catch (error) {
+        report(error);
+      }
     },
   };
 })();

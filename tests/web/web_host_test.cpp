@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <stdexcept>
 #include <string>
 
 #include "host/headless_game.h"
@@ -256,6 +257,22 @@ TEST(BrowserGame, PlaysWithTheDefaultsWhenStorageIsRefused) {
     click(*game, buttonAt(movie::layout::exitButton));
     EXPECT_TRUE(game->ended());
     EXPECT_TRUE(page.errors.empty()) << "a refused store says nothing";
+}
+
+TEST(BrowserGame, ReportsAFailingServiceAndGoesOn) {
+    struct FailingOpener final : player::UrlOpener {
+        void open(std::string_view) override { throw std::runtime_error("no tab today"); }
+    };
+    Page page;
+    FailingOpener opener;
+    BrowserGame game(PageServices{page.clock, page.sound, page.store, opener,
+                                  [&](std::string_view m) { page.errors.emplace_back(m); }},
+                     1, 1);
+    game.draw();
+    click(game, buttonAt(movie::layout::moreGamesButton));
+    EXPECT_EQ(page.errors, std::vector<std::string>{"no tab today"});
+    click(game, movie::layout::keyCentre(0, 1));
+    EXPECT_NE(game.draw(), nullptr) << "the next press plays";
 }
 
 }  // namespace

@@ -376,6 +376,26 @@ async function moreGames(browser, origin) {
   await context.close();
 }
 
+// A failing script shows in the console, and the game goes on.
+async function scriptErrorGoesOn(browser, origin) {
+  const seed = 6;
+  const context = await browser.createBrowserContext();
+  const page = await openPage(context, `${origin}/?seed=${seed}`, 1, () => {
+    window.open = () => { throw new Error('no tab today'); };
+  });
+  const errorsBefore = consoleErrors.length;
+  await clickStage(page, buttons['more-games']);
+  await waitFor('the error in the console', 2000, () => consoleErrors.length > errorsBefore)
+    .catch(() => {});
+  const logged = consoleErrors.splice(errorsBefore);
+  check('a script error shows in the console', logged.some((e) => e.includes('no tab today')),
+        logged.join(' | '));
+  await clickStage(page, keyCentre(2, 1));
+  await expectPicture(page, 'the game goes on after the error',
+                      shot(seed, 1, ['--button', 'more-games', '--press', '2,1', '--frames', '30']));
+  await context.close();
+}
+
 // From file://, the single-file page plays too.
 async function singleFile(browser) {
   const file = path.join(options.page, 'mirtok-calculator.html');
@@ -425,6 +445,7 @@ async function main() {
     await storageRefused(browser, origin);
     await soundsStart(browser, origin);
     await moreGames(browser, origin);
+    await scriptErrorGoesOn(browser, origin);
     await singleFile(browser);
   } finally {
     await browser.close();
