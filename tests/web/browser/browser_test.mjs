@@ -1,11 +1,11 @@
 // The game's web page in a real Chromium, played as a person would: every picture, read back
 // from the canvas and taken as a screenshot, equals mirtok-shot's for the same steps.
 //
-//   node browser_test.mjs --page DIR --shot MIRTOK_SHOT --work DIR [--chromium PATH]
+//   node browser_test.mjs --page DIR --shot MIRTOK_SHOT --work DIR [--chromium PATH] [--icon PNG]
 //
 // The page is served from DIR on 127.0.0.1 by this script; the browser's profile and the
 // pictures live under the work folder. Chromium is --chromium, else $CHROMIUM, else the
-// first chromium on PATH.
+// first chromium on PATH. --icon is the desktop's 32 x 32 icon, which the tab's must equal.
 
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -22,6 +22,7 @@ const { values: options } = parseArgs({
     shot: { type: 'string' },
     work: { type: 'string' },
     chromium: { type: 'string' },
+    icon: { type: 'string' },
   },
 });
 for (const name of ['page', 'shot', 'work']) {
@@ -396,6 +397,38 @@ async function scriptErrorGoesOn(browser, origin) {
   await context.close();
 }
 
+// A finger on a touch screen is the left button.
+async function touchPlays(browser, origin) {
+  const seed = 8;
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.setViewport({ width: 800, height: 610, deviceScaleFactor: 2, hasTouch: true,
+                           isMobile: true });
+  await page.goto(`${origin}/?seed=${seed}`);
+  await waitForFirstPicture(page);
+  const box = await canvasBox(page);
+  const key = keyCentre(0, 1);
+  await page.touchscreen.tap(box.x + key.x, box.y + key.y);
+  await expectPicture(page, 'a tap presses a key',
+                      shot(seed, 2, ['--press', '0,1', '--frames', '30']));
+  await context.close();
+}
+
+// The tab's icon is the desktop's, drawn by the same code.
+async function favicon(browser, origin) {
+  const context = await browser.createBrowserContext();
+  const page = await openPage(context, `${origin}/?seed=1`, 1);
+  const href = await waitFor('the icon', 3000, () => page.evaluate(() => {
+    const h = document.querySelector('link[rel="icon"]').href;
+    return h.startsWith('data:image/png') && h;
+  })).catch(() => '');
+  const icon = href ? PNG.sync.read(Buffer.from(href.slice(href.indexOf(',') + 1), 'base64')) : null;
+  const desktop = PNG.sync.read(fs.readFileSync(options.icon));
+  check("the tab's icon is the desktop's 32 x 32 icon", icon && differing(icon, desktop) === 0,
+        icon ? `${differing(icon, desktop)} pixels differ` : 'no icon');
+  await context.close();
+}
+
 // From file://, the single-file page plays too.
 async function singleFile(browser) {
   const file = path.join(options.page, 'mirtok-calculator.html');
@@ -446,6 +479,10 @@ async function main() {
     await soundsStart(browser, origin);
     await moreGames(browser, origin);
     await scriptErrorGoesOn(browser, origin);
+    await touchPlays(browser, origin);
+    if (options.icon) {
+      await favicon(browser, origin);
+    }
     await singleFile(browser);
   } finally {
     await browser.close();
