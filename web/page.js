@@ -12,7 +12,8 @@ var mirtokPage = (function () {
   let canvas = null;
   let context2d = null;
   let running = false;
-  let frameRequested = false;
+  let frameAsked = 0;  // the token of the frame or timer asked for, 0 for none
+  let frameTokens = 0;
   let firstPicture = true;
   let audio = null;
   const samples = new Map();
@@ -80,16 +81,38 @@ var mirtokPage = (function () {
   }
 
   // Asks for an animation frame only while something animates: an idle page costs nothing.
+  // A hidden tab gets no animation frames, so there a timer runs the clock on (the computer
+  // still answers), as slowly as the browser lets it.
   function schedule() {
-    if (!running || frameRequested || Module._mirtok_next_frame_due() < 0) {
+    if (!running || frameAsked) {
       return;
     }
-    frameRequested = true;
-    requestAnimationFrame(guard(onFrame));
+    const due = Module._mirtok_next_frame_due();
+    if (due < 0) {
+      return;
+    }
+    const token = ++frameTokens;
+    frameAsked = token;
+    const run = guard(function () {
+      if (frameAsked === token) {
+        frameAsked = 0;
+        onFrame();
+      }
+    });
+    if (document.hidden) {
+      setTimeout(run, Math.max(0, due - performance.now()));
+    } else {
+      requestAnimationFrame(run);
+    }
   }
 
+  // The frame asked for may never come (hidden) or come late (shown again): ask anew.
+  const onVisibility = guard(function () {
+    frameAsked = 0;
+    schedule();
+  });
+
   function onFrame() {
-    frameRequested = false;
     if (running) {
       Module._mirtok_run_due_frames();
       afterChange();
@@ -237,6 +260,7 @@ var mirtokPage = (function () {
     window.addEventListener('keydown', onKey(Kind.KeyDown));
     window.addEventListener('keyup', onKey(Kind.KeyUp));
     window.addEventListener('resize', onResize);
+    document.addEventListener('visibilitychange', onVisibility);
     document.getElementById('again').addEventListener('click', guard(startGame));
   }
 
