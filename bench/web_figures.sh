@@ -133,7 +133,7 @@ printf '| size, raw | %s (wasm %s) | %s | wasm <= 1500 KB: %s |\n' "$(kb "$page_
 printf '| size, gzipped | %s (wasm %s) | %s | page <= 700 KB: %s |\n' "$(kb "$page_gz")" \
     "$(kb "$wasm_gz")" "$(kb "$desktop_gz")" "$gz_bar"
 printf '| single-file page, raw / gzipped | %s / %s | | |\n' "$(kb "$single_raw")" "$(kb "$single_gz")"
-printf '| load to first deal drawn (ms) | %.1f | %s (exec to window viewable) | <= 500: %s |\n' \
+printf '| load to first deal drawn (ms) | %.1f | %.1f (exec to window viewable) | <= 500: %s |\n' \
     "$load" "$(median <"$work/visible")" "$load_bar"
 printf '| idle CPU over %s s (%%) | %.2f | %s | < 1: %s |\n' "$idle" "$idle_cpu" \
     "$(median <"$work/idle")" "$idle_bar"
@@ -142,5 +142,5 @@ printf '| animation frames asked for while idle | %s | (sleeps in SDL_WaitEvent)
 printf '| forced redraw with canvas bytes, 460 x 370 (ms) | %.3f (wasm) | %s (native) | |\n' \
     "$page_redraw" "$native_redraw"
 printf '| click to canvas change (ms) | %.1f | n/a (no canvas) | <= 17: %s |\n' "$click" "$click_bar"
-echo "page loads (ms): $(field loadsMs)"
+echo "page loads (ms): $(node -e "console.log(JSON.parse(require('fs').readFileSync('$work/page.json')).loadsMs.map((x) => x.toFixed(1)).join(' '))")"
 exit $status
