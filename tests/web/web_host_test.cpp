@@ -259,6 +259,24 @@ TEST(BrowserGame, PlaysWithTheDefaultsWhenStorageIsRefused) {
     EXPECT_TRUE(page.errors.empty()) << "a refused store says nothing";
 }
 
+// ?seed=N on the page, MIRTOK_SEED=N on the desktop: one rule.
+TEST(DealSeed, IsTheWholeTextAsAnUnsigned32BitNumber) {
+    const struct {
+        const char* text;
+        std::optional<std::uint32_t> seed;
+    } cases[] = {{"7", 7u},
+                 {"4294967295", 4294967295u},
+                 {"", std::nullopt},
+                 {"4294967296", std::nullopt},
+                 {"-1", std::nullopt},
+                 {" 7", std::nullopt},
+                 {"7x", std::nullopt},
+                 {"0x10", std::nullopt}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(host::dealSeedFrom(c.text), c.seed) << '"' << c.text << '"';
+    }
+}
+
 TEST(BrowserGame, ReportsAFailingServiceAndGoesOn) {
     struct FailingOpener final : player::UrlOpener {
         void open(std::string_view) override { throw std::runtime_error("no tab today"); }
