@@ -24,7 +24,7 @@ mkdir -p "$1"
 root=$(cd "$1" && pwd)/web-libs
 jobs=$(nproc)
 [ "$jobs" -le 8 ] || jobs=8
-say() { echo "web-libs: $*" >&2; }
+say() { echo "web-libs: [${SECONDS}s] $*" >&2; }
 
 # The upstream versions the patches are written for; the Debian revision is the one installed
 # for the desktop build, or else the newest the archive offers.
