@@ -25,8 +25,10 @@ add_compile_options(-fwasm-exceptions)
 add_link_options(-fwasm-exceptions -sALLOW_MEMORY_GROWTH=1)
 
 # Programs run under node (the tests, the tools) see the real file system and exit with
-# main's status; their folders add these. The page links without them.
-set(MIRTOK_NODE_LINK_OPTIONS -sNODERAWFS=1 -sEXIT_RUNTIME=1)
+# main's status; their folders add these. The page links without them. Their code is compiled
+# optimised all the same, but binaryen's -O3 at link time takes some twenty times as long
+# (40 s for the render tests) to save a tenth of a size that does not matter under node.
+set(MIRTOK_NODE_LINK_OPTIONS -sNODERAWFS=1 -sEXIT_RUNTIME=1 -O1)
 
 if(BUILD_TESTING)
     # Debian's GoogleTest sources, built by the same compiler; single-threaded, and with its

@@ -197,7 +197,8 @@ inline to_chars_result to_chars(char* first, char* last, double value) {
 
 inline to_chars_result to_chars(char* first, char* last, double value, chars_format format,
                                 int precision) {
-    // As printf has them; hex, whose digits printf writes with a "0x", is not offered.
+    // As printf has them. The game asks for general only; hex (printf's %a writes a "0x"
+    // that to_chars must not) is not carried over and prints as general.
     const char* spec = format == chars_format::fixed        ? "%.*f"
                        : format == chars_format::scientific ? "%.*e"
                                                             : "%.*g";

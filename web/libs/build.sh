@@ -24,7 +24,7 @@ mkdir -p "$1"
 root=$(cd "$1" && pwd)/web-libs
 jobs=$(nproc)
 [ "$jobs" -le 8 ] || jobs=8
-say() { echo "web-libs: $*" >&2; }
+say() { echo "web-libs: [${SECONDS}s] $*" >&2; }
 
 # The upstream versions the patches are written for; the Debian revision is the one installed
 # for the desktop build, or else the newest the archive offers.
@@ -190,7 +190,7 @@ mkdir -p "$dir/build/cairo"
 cd "$dir/build/cairo"
 # The configure test for the float word order runs a program, which a cross build cannot;
 # wasm is little-endian. Without pthread, Cairo must be told that it goes without a mutex.
-# The checks link unoptimised, which halves their time; the library itself is built with -O2.
+# The checks link unoptimised, which is quicker; the library itself is built with -O2.
 ax_cv_c_float_words_bigendian=no CPPFLAGS="-DCAIRO_NO_MUTEX=1" CFLAGS="-O0" \
     emconfigure "$dir/src/cairo/configure" --host=wasm32-unknown-emscripten --prefix="$prefix" \
     --enable-static --disable-shared --disable-dependency-tracking \
