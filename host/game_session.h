@@ -2,11 +2,19 @@
 // One running game: the player, the movie on it and the link to the command channel, built
 // and torn down in the one safe order. The window and the headless game both stand on it.
 
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
 #include "host/player_link.h"
 #include "movie/movie.h"
 #include "player/player.h"
 
 namespace mirtok::host {
+
+// A fixed seed for the deals, as a host is handed it (an environment variable, a page's query):
+// the whole text a decimal number that fits 32 bits, else nothing and the deals are random.
+std::optional<std::uint32_t> dealSeedFrom(std::string_view text);
 
 class GameSession final {
   public:

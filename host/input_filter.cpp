@@ -12,4 +12,21 @@ void ApplicationEvents1Message(const InputEvent& Msg, bool& Handled) {
     }
 }
 
+void deliver(player::PlayerInput& input, const InputEvent& event) {
+    switch (event.kind) {
+        case InputEvent::Kind::MouseDown:
+            input.mouseDown(event.at, event.button);
+            break;
+        case InputEvent::Kind::MouseUp:
+            input.mouseUp(event.at, event.button);
+            break;
+        case InputEvent::Kind::KeyDown:
+            input.keyDown(event.keyCode);
+            break;
+        case InputEvent::Kind::KeyUp:
+            input.keyUp(event.keyCode);
+            break;
+    }
+}
+
 }  // namespace mirtok::host

@@ -27,4 +27,8 @@ inline constexpr int keyTab = 9;
 // desktop reports that one as an event of its own, which the filter does not match).
 void ApplicationEvents1Message(const InputEvent& Msg, bool& Handled);
 
+// Hands an event that passed the filter to the player as it came, as every host does: what
+// the player makes of a button or a key is its own affair.
+void deliver(player::PlayerInput& input, const InputEvent& event);
+
 }  // namespace mirtok::host

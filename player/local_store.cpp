@@ -90,7 +90,9 @@ std::optional<double> parseNumber(std::string_view text) {
     return value;
 }
 
-std::optional<StoreData> decode(std::string_view text) {
+}  // namespace
+
+std::optional<StoreData> decodeStore(std::string_view text) {
     if (!text.starts_with(fileHeader)) {
         return std::nullopt;
     }
@@ -115,8 +117,8 @@ std::optional<StoreData> decode(std::string_view text) {
     return data;
 }
 
-// Refuses what decode would not read back, so that a write never makes a store unreadable.
-std::optional<std::string> encode(const StoreData& data) {
+// Refuses what decodeStore would not read back, so that a write never makes a store unreadable.
+std::optional<std::string> encodeStore(const StoreData& data) {
     std::string text(fileHeader);
     for (const auto& [key, value] : data) {
         if (!isSafeName(key) || !std::isfinite(value)) {
@@ -137,6 +139,8 @@ std::optional<std::string> encode(const StoreData& data) {
     }
     return text;
 }
+
+namespace {
 
 class FileDescriptor {
   public:
@@ -311,10 +315,10 @@ std::optional<StoreData> readStore(const std::filesystem::path& directory,
     if (!readSmallFile(directory / (std::string(storeName) += fileExtension), text)) {
         return std::nullopt;
     }
-    std::optional<StoreData> data = decode(text);
+    std::optional<StoreData> data = decodeStore(text);
     // Numbers spelt shorter than their shortest form (".5" for 0.5) can grow a file that fits
     // the size limit past it once written back, and then every save would fail.
-    if (!data || !encode(*data)) {
+    if (!data || !encodeStore(*data)) {
         return std::nullopt;
     }
     return data;
@@ -322,7 +326,7 @@ std::optional<StoreData> readStore(const std::filesystem::path& directory,
 
 bool writeStore(const std::filesystem::path& directory, std::string_view storeName,
                 const StoreData& data) {
-    const std::optional<std::string> text = encode(data);
+    const std::optional<std::string> text = encodeStore(data);
     return text && makeDirectories(directory) && replaceFile(directory, storeName, *text);
 }
 
@@ -411,7 +415,7 @@ StoreData MemoryStore::read(std::string_view storeName) const {
 // Refuses exactly what FileStore refuses, so that the game behaves alike on either.
 bool MemoryStore::write(std::string_view storeName, const StoreData& data) {
     try {
-        if (failWrites || !isSafeName(storeName) || !encode(data)) {
+        if (failWrites || !isSafeName(storeName) || !encodeStore(data)) {
             return false;
         }
         StoreData copy = data;
@@ -439,7 +443,7 @@ bool SharedObject::set(std::string_view key, double value) {
     try {
         StoreData changed = data_;
         changed.insert_or_assign(std::string(key), value);
-        if (!encode(changed)) {
+        if (!encodeStore(changed)) {
             return false;
         }
         data_.swap(changed);

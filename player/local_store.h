@@ -13,6 +13,12 @@ namespace mirtok::player {
 // The values of one store, by key.
 using StoreData = std::map<std::string, double, std::less<>>;
 
+// A store's text, as its file holds it: nullopt for text that is not wholly a store, and for
+// data no such text could hold (a key outside the safe set, a NaN, a store past the size limit).
+// Any other keeper of stores (a web page's storage) uses the same text, so the same rules read it.
+std::optional<StoreData> decodeStore(std::string_view text);
+std::optional<std::string> encodeStore(const StoreData& data);
+
 class LocalStore {
   public:
     virtual ~LocalStore() = default;

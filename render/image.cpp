@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "render/png_file.h"
+
 namespace mirtok::render {
 
 Image::Image(int width, int height)
@@ -50,6 +52,7 @@ std::uint32_t Image::rgb(int x, int y) const {
     return pixel & 0xffffff;
 }
 
+#if CAIRO_HAS_PNG_FUNCTIONS
 namespace {
 
 cairo_status_t writeTo(void* file, const unsigned char* data, unsigned int length) {
@@ -59,11 +62,13 @@ cairo_status_t writeTo(void* file, const unsigned char* data, unsigned int lengt
 }
 
 }  // namespace
+#endif
 
 bool Image::writePng(const std::string& path) const {
     // Written beside its place and renamed into it once whole: a write that fails midway (a
     // full disk) must not leave half a picture where a reader expects one.
     const std::string part = path + ".part";
+#if CAIRO_HAS_PNG_FUNCTIONS
     std::FILE* file = std::fopen(part.c_str(), "wb");
     if (!file) {
         return false;
@@ -71,6 +76,9 @@ bool Image::writePng(const std::string& path) const {
     bool written =
         cairo_surface_write_to_png_stream(surface_, writeTo, file) == CAIRO_STATUS_SUCCESS;
     written = std::fclose(file) == 0 && written;
+#else
+    const bool written = writeRgbPng(surface_, part);  // a Cairo without libpng: the wasm build
+#endif
     if (!written || std::rename(part.c_str(), path.c_str()) != 0) {
         std::remove(part.c_str());
         return false;

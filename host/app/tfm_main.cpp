@@ -1,6 +1,5 @@
 #include "host/app/tfm_main.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -20,15 +19,9 @@ namespace {
 
 // MIRTOK_SEED makes the deals repeat, so that tests of the window know what it shows.
 std::uint32_t dealSeed() {
-    if (const char* text = std::getenv("MIRTOK_SEED")) {
-        const std::string_view t(text);
-        std::uint32_t seed = 0;
-        const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), seed);
-        if (ec == std::errc{} && end == t.data() + t.size()) {
-            return seed;
-        }
-    }
-    return std::random_device{}();
+    const char* text = std::getenv("MIRTOK_SEED");
+    return dealSeedFrom(text ? std::string_view(text) : std::string_view())
+        .value_or(std::random_device{}());
 }
 
 }  // namespace
@@ -158,23 +151,8 @@ void TfmMain::handle(const SDL_Event& event) {
 }
 
 void TfmMain::deliver(const InputEvent& event) {
-    // Whatever passed the filter reaches the player as it came: what it does with a button or
-    // a key is its own affair.
     try {
-        switch (event.kind) {
-            case InputEvent::Kind::MouseDown:
-                input_->mouseDown(event.at, event.button);
-                break;
-            case InputEvent::Kind::MouseUp:
-                input_->mouseUp(event.at, event.button);
-                break;
-            case InputEvent::Kind::KeyDown:
-                input_->keyDown(event.keyCode);
-                break;
-            case InputEvent::Kind::KeyUp:
-                input_->keyUp(event.keyCode);
-                break;
-        }
+        host::deliver(*input_, event);
     } catch (const std::exception& e) {
         reportError(e.what());
     }

@@ -263,6 +263,7 @@ TEST(FileStore, FailsWhenTheDirectoryCannotBeMade) {
     EXPECT_EQ(entries(tmp.path()), std::set<std::string>{"file"});
 }
 
+#ifndef __EMSCRIPTEN__  // wasm has no processes to fork, limit or kill
 // A file size limit makes write(2) fail part way, as a full disk would, and stops root too.
 TEST(FileStore, AWriteThatFailsPartWayLeavesTheOldFileAndNoTemporaryFile) {
     TemporaryDirectory tmp;
@@ -284,6 +285,7 @@ TEST(FileStore, AWriteThatFailsPartWayLeavesTheOldFileAndNoTemporaryFile) {
     EXPECT_EQ(store.read("s"), old);
     EXPECT_EQ(entries(tmp.path()), std::set<std::string>{"s.store"});
 }
+#endif
 
 TEST(FileStore, AWriteRemovesTemporaryFilesLeftByKilledWritersAndNothingElse) {
     TemporaryDirectory tmp;
@@ -298,6 +300,7 @@ TEST(FileStore, AWriteRemovesTemporaryFilesLeftByKilledWritersAndNothingElse) {
                                      "notes.txt"}));
 }
 
+#ifndef __EMSCRIPTEN__
 // MIRTOK_KILL_SEED=N replays the pauses of a failed run; the kills still land where the
 // scheduler puts them, so a replay makes the same moments likely, not certain.
 std::uint32_t killSeed() {
@@ -357,6 +360,7 @@ TEST(FileStore, AKilledWriterLeavesEitherTheOldOrTheNewStore) {
         EXPECT_LE(files.size(), 1u) << "round " << round;
     }
 }
+#endif
 
 class Environment {
   public:

@@ -97,6 +97,7 @@ class StagePictures : public ::testing::Test {
     Renderer renderer;
 };
 
+#ifndef __EMSCRIPTEN__  // wasm has no processes to fork
 // The stage drawn in a fresh process, after the icon or not, as one string of pixels.
 std::string stageDrawnInAFreshProcess(bool iconFirst) {
     int out[2];
@@ -143,6 +144,7 @@ TEST(StagePicture, SameWhateverWasDrawnBefore) {
     ASSERT_EQ(alone.size(), 460u * 370u * 4u);
     EXPECT_TRUE(alone == stageDrawnInAFreshProcess(true));
 }
+#endif
 
 TEST_F(StagePictures, BackgroundIsSquaredPaperWithTheBitmapsInPlace) {
     const Image image = draw();

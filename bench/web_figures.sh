@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# The web page's figures beside the desktop game's, with the bars the page must keep.
+#
+# Usage: bench/web_figures.sh      (RUNS=5 IDLE_SECONDS=10 PAGE=build/web; scripts/web and the default
+#                                   preset must have been built; CHROMIUM picks a browser)
+#
+#   size       the page's files raw and gzipped (-9); the desktop's program file, stripped
+#   load       page: navigation start to the first deal drawn, headless Chromium on 127.0.0.1,
+#              each load in a fresh context; desktop: exec to the window viewable under Xvfb
+#   idle CPU   page: the renderer processes' CPU time over IDLE_SECONDS at rest, from the
+#              browser's own accounts, and the animation frames asked for meanwhile;
+#              desktop: utime+stime of /proc/PID/stat over the same spell
+#   redraw     a forced redraw of the whole stage with its canvas bytes, in wasm and natively
+#   click      page: the release's event time to the canvas's new picture (the sound toggle)
+# Medians of RUNS. Exits 1 when a bar is missed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${RUNS:-5}
+idle=${IDLE_SECONDS:-10}
+page=${PAGE:-build/web}
+native=build/default
+game=$native/host/app/mirtok-calculator
+timer=$native/bench/window-timer
+redraw=$native/bench/page_redraw_bench
+chromium=${CHROMIUM:-$(command -v chromium || true)}
+for f in "$page/index.wasm" "$game" "$timer" "$redraw" "$chromium"; do
+    [ -x "$f" ] || [ -f "$f" ] || {
+        echo "missing $f: run scripts/web and build the default preset (cmake --build --preset default)" >&2
+        exit 2
+    }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/mirtok-web-figures.XXXXXX")
+xvfb_pid= wm_pid=
+cleanup() {
+    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+bytes() { stat -c %s "$@" | awk '{ s += $1 } END { print s }'; }
+gzipped() { cat "$@" | gzip -9 | wc -c; }
+kb() { awk -v b="$1" 'BEGIN { printf "%.0f KB", b / 1000 }'; }
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# --- the page -----------------------------------------------------------------------------------
+page_files=("$page/index.html" "$page/index.js" "$page/index.wasm")
+wasm_raw=$(bytes "$page/index.wasm")
+wasm_gz=$(gzipped "$page/index.wasm")
+page_raw=$(bytes "${page_files[@]}")
+page_gz=$(($(gzipped "$page/index.html") + $(gzipped "$page/index.js") + wasm_gz))
+single_raw=$(bytes "$page/mirtok-calculator.html")
+single_gz=$(gzipped "$page/mirtok-calculator.html")
+
+runner=$(tests/web/browser/modules)
+cp bench/web_figures.mjs "$runner/"
+mkdir -p "$work/profile"
+node "$runner/web_figures.mjs" "$(cd "$page" && pwd)" "$chromium" "$work/profile" "$runs" "$idle" >"$work/page.json"
+field() { node -e "process.stdout.write(String(JSON.parse(require('fs').readFileSync('$work/page.json'))['$1']))"; }
+
+page_redraw=$(field redrawMs)
+native_redraw=$("$redraw" --benchmark_filter='BM_PageRedraw/1$' --benchmark_repetitions="$runs" \
+    --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
+    awk -F, '/_median/ { printf "%.3f", $4 / 1000 }')
+
+# --- the desktop, under a private Xvfb ------------------------------------------------------------
+unset WAYLAND_DISPLAY GDK_SCALE MIRTOK_SEED
+export XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config SDL_AUDIODRIVER=dummy
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 250); do
+    [ -s "$work/display" ] && break
+    sleep 0.02
+done
+export DISPLAY=:$(cat "$work/display")
+openbox >"$work/wm.log" 2>&1 &
+wm_pid=$!
+for _ in $(seq 250); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.02
+done
+
+: >"$work/visible"
+: >"$work/idle"
+for _ in $(seq "$runs"); do
+    coproc TIMER { "$timer" "$game"; }
+    read -r what ms pid _ <&"${TIMER[0]}"
+    [ "$what" = visible ] || {
+        echo "the window never showed" >&2
+        exit 1
+    }
+    echo "$ms" >>"$work/visible"
+    sleep 0.5  # the first picture's aftermath is not idle
+    t0=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+    sleep "$idle"
+    t1=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+    awk -v a="$t0" -v b="$t1" -v s="$idle" -v hz="$(getconf CLK_TCK)" \
+        'BEGIN { printf "%.2f\n", 100 * (b - a) / hz / s }' >>"$work/idle"
+    echo close >&"${TIMER[1]}"
+    read -r _ <&"${TIMER[0]}" || true
+    wait "$TIMER_PID" 2>/dev/null || true
+done
+# The program as a package ships it: without its debug information.
+strip -o "$work/mirtok-calculator" "$game"
+desktop_raw=$(bytes "$work/mirtok-calculator")
+desktop_gz=$(gzipped "$work/mirtok-calculator")
+
+# --- the table ----------------------------------------------------------------------------------
+bar() { # FIGURE OP LIMIT: "ok", or "MISSED" and a failing status
+    if awk -v v="$1" -v l="$3" "BEGIN { exit !(v $2 l) }"; then echo ok; else
+        echo MISSED
+        return 1
+    fi
+}
+load=$(field loadMs)
+idle_cpu=$(field idleCpuPercent)
+idle_frames=$(field idleFrames)
+click=$(field clickMs)
+status=0
+wasm_bar=$(bar "$wasm_raw" '<=' 1500000) || status=1
+gz_bar=$(bar "$page_gz" '<=' 700000) || status=1
+load_bar=$(bar "$load" '<=' 500) || status=1
+idle_bar=$(bar "$idle_cpu" '<' 1) || status=1
+frames_bar=$(bar "$idle_frames" '==' 0) || status=1
+click_bar=$(bar "$click" '<=' 17) || status=1
+
+printf '| figure (median of %s) | web page | desktop game | bar |\n|---|---|---|---|\n' "$runs"
+printf '| size, raw | %s (wasm %s) | %s | wasm <= 1500 KB: %s |\n' "$(kb "$page_raw")" \
+    "$(kb "$wasm_raw")" "$(kb "$desktop_raw")" "$wasm_bar"
+printf '| size, gzipped | %s (wasm %s) | %s | page <= 700 KB: %s |\n' "$(kb "$page_gz")" \
+    "$(kb "$wasm_gz")" "$(kb "$desktop_gz")" "$gz_bar"
+printf '| single-file page, raw / gzipped | %s / %s | | |\n' "$(kb "$single_raw")" "$(kb "$single_gz")"
+printf '| load to first deal drawn (ms) | %.1f | %.1f (exec to window viewable) | <= 500: %s |\n' \
+    "$load" "$(median <"$work/visible")" "$load_bar"
+printf '| idle CPU over %s s (%%) | %.2f | %s | < 1: %s |\n' "$idle" "$idle_cpu" \
+    "$(median <"$work/idle")" "$idle_bar"
+printf '| animation frames asked for while idle | %s | (sleeps in SDL_WaitEvent) | 0: %s |\n' \
+    "$idle_frames" "$frames_bar"
+printf '| forced redraw with canvas bytes, 460 x 370 (ms) | %.3f (wasm) | %s (native) | |\n' \
+    "$page_redraw" "$native_redraw"
+printf '| click to canvas change (ms) | %.1f | n/a (no canvas) | <= 17: %s |\n' "$click" "$click_bar"
+echo "page loads (ms): $(node -e "console.log(JSON.parse(require('fs').readFileSync('$work/page.json')).loadsMs.map((x) => x.toFixed(1)).join(' '))")"
+exit $status

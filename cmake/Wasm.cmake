@@ -1,0 +1,48 @@
+# The WebAssembly build (emcc, the `wasm` preset): the libraries web/libs/build.sh made, the
+# C++ library's missing pieces, exceptions, and GoogleTest built from Debian's sources.
+
+set(MIRTOK_WEB_LIBS "" CACHE PATH
+    "Prefix holding Cairo, pixman and FreeType built for wasm (what web/libs/build.sh prints)")
+if(NOT EXISTS "${MIRTOK_WEB_LIBS}/lib/libcairo.a")
+    message(FATAL_ERROR "MIRTOK_WEB_LIBS (\"${MIRTOK_WEB_LIBS}\") holds no wasm Cairo: "
+                        "run web/libs/build.sh BUILD_DIR and pass the prefix it prints")
+endif()
+
+# Cairo and its two libraries, static; they come in dependency order for wasm-ld.
+add_library(mirtok_web_libs INTERFACE)
+target_include_directories(mirtok_web_libs SYSTEM INTERFACE
+    ${MIRTOK_WEB_LIBS}/include/cairo ${MIRTOK_WEB_LIBS}/include/pixman-1
+    ${MIRTOK_WEB_LIBS}/include/freetype2)
+target_link_libraries(mirtok_web_libs INTERFACE
+    ${MIRTOK_WEB_LIBS}/lib/libcairo.a ${MIRTOK_WEB_LIBS}/lib/libpixman-1.a
+    ${MIRTOK_WEB_LIBS}/lib/libfreetype.a)
+
+# What emscripten 3.1.6's libc++ lacks, seen by every C++ file of this build only.
+add_compile_options("SHELL:$<$<COMPILE_LANGUAGE:CXX>:-include ${MIRTOK_ROOT}/web/compat/libcxx_compat.h>")
+
+# The game and its tests throw and catch; wasm's own exceptions are the smallest and fastest.
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions -sALLOW_MEMORY_GROWTH=1)
+
+# Programs run under node (the tests, the tools) see the real file system and exit with
+# main's status; their folders add these. The page links without them. Their code is compiled
+# optimised all the same, but binaryen's -O3 at link time takes some twenty times as long
+# (40 s for the render tests) to save a tenth of a size that does not matter under node.
+set(MIRTOK_NODE_LINK_OPTIONS -sNODERAWFS=1 -sEXIT_RUNTIME=1 -O1)
+
+if(BUILD_TESTING)
+    # Debian's GoogleTest sources, built by the same compiler; single-threaded, and with its
+    # own warnings rather than ours.
+    set(MIRTOK_GTEST_SOURCE "/usr/src/googletest" CACHE PATH "GoogleTest's sources (googletest)")
+    if(NOT EXISTS "${MIRTOK_GTEST_SOURCE}/googletest/CMakeLists.txt")
+        message(FATAL_ERROR "${MIRTOK_GTEST_SOURCE} holds no GoogleTest: install Debian's googletest")
+    endif()
+    set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+    get_directory_property(our_options COMPILE_OPTIONS)
+    set_directory_properties(PROPERTIES COMPILE_OPTIONS
+        "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${MIRTOK_ROOT}/web/compat/libcxx_compat.h>;-fwasm-exceptions")
+    add_subdirectory(${MIRTOK_GTEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+    set_directory_properties(PROPERTIES COMPILE_OPTIONS "${our_options}")
+endif()

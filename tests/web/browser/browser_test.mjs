@@ -1,0 +1,499 @@
+// The game's web page in a real Chromium, played as a person would: every picture, read back
+// from the canvas and taken as a screenshot, equals mirtok-shot's for the same steps.
+//
+//   node browser_test.mjs --page DIR --shot MIRTOK_SHOT --work DIR [--chromium PATH] [--icon PNG]
+//
+// The page is served from DIR on 127.0.0.1 by this script; the browser's profile and the
+// pictures live under the work folder. Chromium is --chromium, else $CHROMIUM, else the
+// first chromium on PATH. --icon is the desktop's 32 x 32 icon, which the tab's must equal.
+
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import { parseArgs } from 'node:util';
+
+import { PNG } from 'pngjs';
+import puppeteer from 'puppeteer-core';
+
+const { values: options } = parseArgs({
+  options: {
+    page: { type: 'string' },
+    shot: { type: 'string' },
+    work: { type: 'string' },
+    chromium: { type: 'string' },
+    icon: { type: 'string' },
+  },
+});
+for (const name of ['page', 'shot', 'work']) {
+  if (!options[name]) {
+    console.error(`usage: browser_test.mjs --page DIR --shot MIRTOK_SHOT --work DIR [--chromium PATH]`);
+    process.exit(2);
+  }
+}
+
+const stage = { width: 460, height: 370 };
+const keyCentre = (row, column) => ({ x: 55 + 70 * column, y: 135 + 70 * row });
+const buttons = {
+  'new-game': { x: 340, y: 37.5 },
+  'comp-begins': { x: 340, y: 86.5 },
+  level: { x: 340, y: 135.5 },
+  help: { x: 340, y: 184.5 },
+  'more-games': { x: 340.3, y: 233.5 },
+  exit: { x: 340, y: 281.5 },
+};
+const soundToggle = { x: (385.25 + 453.25) / 2, y: (346.05 + 366.05) / 2 };
+
+// --- waiting on conditions ----------------------------------------------------------------------
+
+async function waitFor(what, deadlineMs, condition) {
+  const end = Date.now() + deadlineMs;
+  for (;;) {
+    const value = await condition();
+    if (value) {
+      return value;
+    }
+    if (Date.now() > end) {
+      throw new Error(`${what}: not within ${deadlineMs} ms`);
+    }
+    await new Promise((resolve) => setTimeout(resolve, 15));
+  }
+}
+
+// --- the page's server ----------------------------------------------------------------------------
+
+const contentTypes = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript',
+  '.wasm': 'application/wasm',
+  '.png': 'image/png',
+};
+
+function serve(folder) {
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    const file = path.join(folder, name === '/' ? 'index.html' : name);
+    if (!file.startsWith(folder + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, {
+      'Content-Type': contentTypes[path.extname(file)] || 'application/octet-stream',
+    });
+    fs.createReadStream(file).pipe(response);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// --- pictures -------------------------------------------------------------------------------------
+
+let shots = 0;
+function shot(seed, scale, steps) {
+  const out = path.join(options.work, `shot-${++shots}.png`);
+  const run = spawnSync(options.shot,
+                        ['--seed', String(seed), '--scale', String(scale), ...steps, out],
+                        { encoding: 'utf8' });
+  if (run.status !== 0) {
+    throw new Error(`mirtok-shot ${steps.join(' ')}: ${run.stderr}`);
+  }
+  return PNG.sync.read(fs.readFileSync(out));
+}
+
+// Pixels whose colour differs; every pixel when the sizes do.
+function differing(a, b) {
+  if (a.width !== b.width || a.height !== b.height) {
+    return a.width * a.height || 1;
+  }
+  let n = 0;
+  for (let i = 0; i < a.data.length; i += 4) {
+    if (a.data[i] !== b.data[i] || a.data[i + 1] !== b.data[i + 1] || a.data[i + 2] !== b.data[i + 2]) {
+      ++n;
+    }
+  }
+  return n;
+}
+
+async function canvasPicture(page) {
+  const url = await page.evaluate(() => document.getElementById('game').toDataURL('image/png'));
+  return PNG.sync.read(Buffer.from(url.slice(url.indexOf(',') + 1), 'base64'));
+}
+
+async function canvasBox(page) {
+  return page.evaluate(() => {
+    const r = document.getElementById('game').getBoundingClientRect();
+    return { x: r.left, y: r.top, width: r.width, height: r.height };
+  });
+}
+
+async function screenshotPicture(page) {
+  return PNG.sync.read(Buffer.from(await page.screenshot({ clip: await canvasBox(page) })));
+}
+
+// --- the checks -----------------------------------------------------------------------------------
+
+const failures = [];
+let checks = 0;
+function check(what, ok, detail = '') {
+  ++checks;
+  if (!ok) {
+    failures.push(`${what}${detail ? ': ' + detail : ''}`);
+    console.log(`FAIL ${what} ${detail}`);
+  } else {
+    console.log(`ok   ${what}`);
+  }
+}
+
+// Waits until the canvas shows the picture, then checks it and the screenshot, pixel by pixel.
+async function expectPicture(page, what, expected) {
+  let last = null;
+  try {
+    await waitFor(what, 5000, async () => {
+      last = await canvasPicture(page);
+      return differing(last, expected) === 0;
+    });
+  } catch (error) {
+    // reported below with the count
+  }
+  check(`${what}: canvas`, differing(last, expected) === 0,
+        `${differing(last, expected)} pixels differ`);
+  const screen = await screenshotPicture(page);
+  check(`${what}: screenshot`, differing(screen, expected) === 0,
+        `${differing(screen, expected)} pixels differ`);
+}
+
+async function clickStage(page, point) {
+  const box = await canvasBox(page);
+  await page.mouse.click(box.x + point.x, box.y + point.y);
+}
+
+// Watches what a check needs to see: the animation frames asked for, the audio contexts and
+// the sounds started.
+function instrument() {
+  window.__seen = { frames: 0, contexts: [], sounds: 0, opened: [] };
+  const open = window.open;
+  window.open = function (...args) {
+    const opened = open.apply(window, args);
+    window.__seen.opened.push(opened);
+    return opened;
+  };
+  const request = window.requestAnimationFrame;
+  window.requestAnimationFrame = function (callback) {
+    ++window.__seen.frames;
+    return request.call(window, callback);
+  };
+  if (window.AudioContext) {
+    const Base = window.AudioContext;
+    window.AudioContext = class extends Base {
+      constructor(...args) {
+        super(...args);
+        window.__seen.contexts.push(this);
+      }
+    };
+    const start = AudioBufferSourceNode.prototype.start;
+    AudioBufferSourceNode.prototype.start = function (...args) {
+      ++window.__seen.sounds;
+      return start.apply(this, args);
+    };
+  }
+}
+
+const consoleErrors = [];
+
+async function openPage(context, url, scale, before = null) {
+  const page = await context.newPage();
+  page.on('console', (m) => {
+    if (m.type() === 'error') {
+      consoleErrors.push(`${url}: ${m.text()}`);
+    }
+  });
+  page.on('pageerror', (e) => consoleErrors.push(`${url}: ${e.message}`));
+  // The stage's corner, (170, 120), falls on whole device pixels at every scale tested.
+  await page.setViewport({ width: 800, height: 610, deviceScaleFactor: scale });
+  await page.evaluateOnNewDocument(instrument);
+  if (before) {
+    await page.evaluateOnNewDocument(before);
+  }
+  await page.goto(url);
+  await waitForFirstPicture(page);
+  return page;
+}
+
+async function waitForFirstPicture(page) {
+  await waitFor('the first picture', 10000, () =>
+    page.evaluate(() => performance.getEntriesByName('mirtok-first-picture').length > 0));
+}
+
+async function reload(page) {
+  await page.reload();
+  await waitForFirstPicture(page);
+}
+
+async function idle(page) {
+  return page.evaluate(() => Module._mirtok_next_frame_due() < 0);
+}
+
+// A person's game at one density, every picture against mirtok-shot's.
+async function playAtScale(browser, origin, scale) {
+  const seed = 5;
+  const context = await browser.createBrowserContext();
+  const page = await openPage(context, `${origin}/?seed=${seed}`, scale);
+  const s = `scale ${scale}`;
+  check(`${s}: the title`, (await page.title()) === 'MIRTOK Calculator');
+  const box = await canvasBox(page);
+  check(`${s}: the stage is 460 x 370 CSS pixels`, box.width === 460 && box.height === 370,
+        `${box.width} x ${box.height}`);
+  await expectPicture(page, `${s}: the first deal`, shot(seed, scale, []));
+
+  const steps = [];
+  const play = async (what, action, more) => {
+    await action();
+    steps.push(...more);
+    await expectPicture(page, `${s}: ${what}`, shot(seed, scale, steps));
+  };
+  await play('a press and the answer', () => clickStage(page, keyCentre(1, 2)),
+             ['--press', '1,2', '--frames', '30']);
+  await waitFor('idle after the answer', 3000, () => idle(page));
+  const framesAtRest = await page.evaluate(() => window.__seen.frames);
+  await play('the help', () => clickStage(page, buttons.help), ['--button', 'help']);
+  await play('Escape closes the help', () => page.keyboard.press('Escape'), ['--key', '27']);
+  await play('Enter does nothing with the help closed', () => page.keyboard.press('Enter'), []);
+  await play('the help again', () => clickStage(page, buttons.help), ['--button', 'help']);
+  await play('Enter closes the help', () => page.keyboard.press('Enter'), ['--key', '13']);
+  await play('Tab reaches nothing', () => page.keyboard.press('Tab'), []);
+  check(`${s}: no animation frame while idle`,
+        (await page.evaluate(() => window.__seen.frames)) === framesAtRest);
+  await play('a right click does nothing', async () => {
+    const b = await canvasBox(page);
+    await page.mouse.click(b.x + buttons['new-game'].x, b.y + buttons['new-game'].y,
+                           { button: 'right' });
+  }, []);
+  await play('the sound toggle', () => clickStage(page, soundToggle), ['--sound']);
+  await play('a second press', () => clickStage(page, keyCentre(0, 2)),
+             ['--press', '0,2', '--frames', '30']);
+  await play('a new game', () => clickStage(page, buttons['new-game']), ['--button', 'new-game']);
+  await play('the computer begins', () => clickStage(page, buttons['comp-begins']),
+             ['--button', 'comp-begins', '--frames', '40']);
+  await context.close();
+}
+
+// The level lives on only through Exit; the sound toggle at once.
+async function settingsLiveOn(browser, origin) {
+  const seed = 9;
+  const context = await browser.createBrowserContext();
+  const page = await openPage(context, `${origin}/?seed=${seed}`, 1);
+  await clickStage(page, buttons.level);
+  await clickStage(page, buttons.level);
+  await clickStage(page, buttons.exit);
+  const thanks = await waitFor('the farewell', 2000, () =>
+    page.evaluate(() => !document.getElementById('thanks').hidden &&
+                        document.getElementById('game').hidden &&
+                        document.getElementById('thanks').textContent));
+  check('Exit ends the game with "Thanks for playing"', thanks.includes('Thanks for playing'));
+  await page.click('#again');
+  await expectPicture(page, 'Play again starts with the stored level', shot(seed, 1, ['--button', 'level', '--button', 'level']));
+  await reload(page);
+  const twoLevels = shot(seed, 1, ['--button', 'level', '--button', 'level']);
+  await expectPicture(page, 'the level survives a reload after Exit', twoLevels);
+  await clickStage(page, buttons.level);
+  await reload(page);
+  await expectPicture(page, 'a level not left by Exit is not stored', twoLevels);
+  await clickStage(page, soundToggle);
+  await reload(page);
+  await expectPicture(page, 'the sound toggle survives a reload',
+                      shot(seed, 1, ['--button', 'level', '--button', 'level', '--sound']));
+  await context.close();
+}
+
+// Storage refused outright, or full: the game plays with the defaults and says nothing.
+async function storageRefused(browser, origin) {
+  const seed = 11;
+  const cases = [
+    ['blocked', () => {
+      Object.defineProperty(window, 'localStorage', {
+        get() { throw new DOMException('The operation is insecure.', 'SecurityError'); },
+      });
+    }],
+    ['full', () => {
+      Storage.prototype.setItem = function () {
+        throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+      };
+    }],
+  ];
+  for (const [what, refuse] of cases) {
+    const context = await browser.createBrowserContext();
+    const page = await openPage(context, `${origin}/?seed=${seed}`, 1, refuse);
+    await clickStage(page, soundToggle);
+    await clickStage(page, keyCentre(2, 0));
+    await expectPicture(page, `storage ${what}: the game plays`,
+                        shot(seed, 1, ['--sound', '--press', '2,0', '--frames', '30']));
+    await reload(page);
+    await expectPicture(page, `storage ${what}: the defaults after a reload`, shot(seed, 1, []));
+    await context.close();
+  }
+}
+
+async function soundsStart(browser, origin) {
+  const context = await browser.createBrowserContext();
+  const page = await openPage(context, `${origin}/?seed=3`, 1);
+  const before = await page.evaluate(() =>
+    window.__seen.contexts.filter((c) => c.state === 'running').length);
+  check('no audio runs before the first click', before === 0);
+  await clickStage(page, soundToggle);
+  const running = await waitFor('a running audio context', 2000, () =>
+    page.evaluate(() => window.__seen.contexts.some((c) => c.state === 'running')))
+    .catch(() => false);
+  check('an audio context runs after the first click', running);
+  await clickStage(page, keyCentre(0, 0));
+  const sounds = await waitFor('the press sound', 2000, () =>
+    page.evaluate(() => window.__seen.sounds >= 1)).catch(() => false);
+  check("the press's sound starts", sounds);
+  const answer = await waitFor("the computer's sound", 4000, () =>
+    page.evaluate(() => window.__seen.sounds >= 2)).catch(() => false);
+  check("the computer's answer sounds too", answer);
+  await context.close();
+}
+
+async function moreGames(browser, origin) {
+  const context = await browser.createBrowserContext();
+  const page = await openPage(context, `${origin}/?seed=3`, 1);
+  const opened = [];
+  const listener = (target) => {
+    if (target.type() === 'page' && target.browserContext() === context) {
+      opened.push(target);
+    }
+  };
+  browser.on('targetcreated', listener);
+  await clickStage(page, buttons['more-games']);
+  await waitFor('a new tab', 3000, () => opened.length > 0).catch(() => {});
+  // Give a second tab, if one were coming, the time the first took.
+  await waitFor('no second tab', 300, () => opened.length > 1).catch(() => {});
+  browser.off('targetcreated', listener);
+  check('More Games opens one tab', opened.length === 1, `${opened.length} tabs`);
+  const url = opened.length ? opened[0].url() : '';
+  check('the tab shows the games page', url.endsWith('?from_calculator'), url);
+  // A tab opened without an opener gives its opener no handle on it.
+  check('the tab has no hold on the game',
+        await page.evaluate(() => window.__seen.opened.length === 1 && window.__seen.opened[0] === null));
+  await context.close();
+}
+
+// A failing script shows in the console, and the game goes on.
+async function scriptErrorGoesOn(browser, origin) {
+  const seed = 6;
+  const context = await browser.createBrowserContext();
+  const page = await openPage(context, `${origin}/?seed=${seed}`, 1, () => {
+    window.open = () => { throw new Error('no tab today'); };
+  });
+  const errorsBefore = consoleErrors.length;
+  await clickStage(page, buttons['more-games']);
+  await waitFor('the error in the console', 2000, () => consoleErrors.length > errorsBefore)
+    .catch(() => {});
+  const logged = consoleErrors.splice(errorsBefore);
+  check('a script error shows in the console', logged.some((e) => e.includes('no tab today')),
+        logged.join(' | '));
+  await clickStage(page, keyCentre(2, 1));
+  await expectPicture(page, 'the game goes on after the error',
+                      shot(seed, 1, ['--button', 'more-games', '--press', '2,1', '--frames', '30']));
+  await context.close();
+}
+
+// A finger on a touch screen is the left button.
+async function touchPlays(browser, origin) {
+  const seed = 8;
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.setViewport({ width: 800, height: 610, deviceScaleFactor: 2, hasTouch: true,
+                           isMobile: true });
+  await page.goto(`${origin}/?seed=${seed}`);
+  await waitForFirstPicture(page);
+  const box = await canvasBox(page);
+  const key = keyCentre(0, 1);
+  await page.touchscreen.tap(box.x + key.x, box.y + key.y);
+  await expectPicture(page, 'a tap presses a key',
+                      shot(seed, 2, ['--press', '0,1', '--frames', '30']));
+  await context.close();
+}
+
+// The tab's icon is the desktop's, drawn by the same code.
+async function favicon(browser, origin) {
+  const context = await browser.createBrowserContext();
+  const page = await openPage(context, `${origin}/?seed=1`, 1);
+  const href = await waitFor('the icon', 3000, () => page.evaluate(() => {
+    const h = document.querySelector('link[rel="icon"]').href;
+    return h.startsWith('data:image/png') && h;
+  })).catch(() => '');
+  const icon = href ? PNG.sync.read(Buffer.from(href.slice(href.indexOf(',') + 1), 'base64')) : null;
+  const desktop = PNG.sync.read(fs.readFileSync(options.icon));
+  check("the tab's icon is the desktop's 32 x 32 icon", icon && differing(icon, desktop) === 0,
+        icon ? `${differing(icon, desktop)} pixels differ` : 'no icon');
+  await context.close();
+}
+
+// From file://, the single-file page plays too.
+async function singleFile(browser) {
+  const file = path.join(options.page, 'mirtok-calculator.html');
+  const context = await browser.createBrowserContext();
+  const page = await openPage(context, `file://${file}?seed=4`, 1);
+  await expectPicture(page, 'the single-file page from file://', shot(4, 1, []));
+  await context.close();
+}
+
+function findChromium() {
+  if (options.chromium || process.env.CHROMIUM) {
+    return options.chromium || process.env.CHROMIUM;
+  }
+  for (const dir of (process.env.PATH || '').split(':')) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const candidate = path.join(dir, name);
+      if (fs.existsSync(candidate)) {
+        return candidate;
+      }
+    }
+  }
+  throw new Error('no chromium on PATH: set CHROMIUM or pass --chromium');
+}
+
+async function main() {
+  options.page = path.resolve(options.page);
+  const server = await serve(options.page);
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  const profile = fs.mkdtempSync(path.join(options.work, 'profile-'));
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+                '--disable-background-networking', '--disable-component-update', '--disable-sync',
+                `--user-data-dir=${profile}`, '--force-color-profile=srgb', '--hide-scrollbars',
+                '--remote-debugging-pipe'];
+  if (process.getuid && process.getuid() === 0) {
+    args.push('--no-sandbox');  // root may not use the sandbox
+  }
+  const browser = await puppeteer.launch({
+    executablePath: findChromium(), ignoreDefaultArgs: true, args, pipe: true,
+    protocolTimeout: 30000,
+  });
+  const started = Date.now();
+  try {
+    for (const scale of [1, 1.5, 2]) {
+      await playAtScale(browser, origin, scale);
+    }
+    await settingsLiveOn(browser, origin);
+    await storageRefused(browser, origin);
+    await soundsStart(browser, origin);
+    await moreGames(browser, origin);
+    await scriptErrorGoesOn(browser, origin);
+    await touchPlays(browser, origin);
+    if (options.icon) {
+      await favicon(browser, origin);
+    }
+    await singleFile(browser);
+  } finally {
+    await browser.close();
+    server.close();
+  }
+  check('the console shows no error', consoleErrors.length === 0, consoleErrors.join(' | '));
+  console.log(`${checks - failures.length} of ${checks} checks passed in ${Date.now() - started} ms`);
+  process.exit(failures.length ? 1 : 0);
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});

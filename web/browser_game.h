@@ -1,0 +1,85 @@
+#pragma once
+// The game as a web page hosts it: the window's session, input filter and renderer, driven by
+// the page's events and animation frames and drawn at the page's pixel density. It knows no
+// browser API, so it runs and is tested natively as well.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "host/game_session.h"
+#include "host/input_filter.h"
+#include "player/clock.h"
+#include "player/local_store.h"
+#include "player/random.h"
+#include "player/sound.h"
+#include "player/url_opener.h"
+#include "render/renderer.h"
+
+namespace mirtok::web {
+
+// What the page gives the game; all of it outlives the game.
+struct PageServices {
+    player::MillisecondClock& clock;
+    player::SoundSink& sound;
+    player::LocalStore& store;
+    player::UrlOpener& urls;
+    // A script's error: the page shows it in its console, and the game goes on.
+    std::function<void(std::string_view message)> reportError;
+};
+
+// A picture in the canvas's byte order (see canvas_pixels.h).
+struct CanvasPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+
+class BrowserGame final : private host::MainWindow {
+  public:
+    // Starts the movie and runs it to its first deal. `scale` is the page's device pixels to
+    // the CSS pixel; no seed gives random deals.
+    BrowserGame(PageServices services, std::optional<std::uint32_t> seed, double scale);
+    BrowserGame(const BrowserGame&) = delete;
+    BrowserGame& operator=(const BrowserGame&) = delete;
+    ~BrowserGame() override;
+
+    // An input event of the page passes the filter, then reaches the player; returns whether
+    // the filter dropped it, so that the page keeps the browser from acting on it either.
+    bool input(const host::InputEvent& event);
+    // Runs the frames that fell due on the clock.
+    void runDueFrames();
+    // When the next frame falls due; nothing while nothing animates, and the page then asks
+    // for no animation frame at all.
+    std::optional<double> nextFrameDueMs() const;
+    // True once the movie asked to close (its Exit): the page then ends the game.
+    bool ended() const { return ended_; }
+
+    // The stage drawn afresh if it changed since the last picture (or `force`), else null.
+    const CanvasPicture* draw(bool force = false);
+    // The last picture drawn.
+    const CanvasPicture& picture() const { return picture_; }
+    // A new pixel density (the page was zoomed or moved to another screen); the next draw
+    // draws at it.
+    void setScale(double scale);
+    double scale() const { return scale_; }
+
+  private:
+    void close() override { ended_ = true; }
+    template <typename F>
+    void guarded(F&& f);
+
+    PageServices services_;
+    std::unique_ptr<player::RandomSource> random_;
+    std::unique_ptr<host::GameSession> session_;
+    render::Renderer renderer_;
+    CanvasPicture picture_;
+    std::optional<std::uint64_t> drawn_;
+    double scale_;
+    bool ended_ = false;
+};
+
+}  // namespace mirtok::web
