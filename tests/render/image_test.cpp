@@ -58,6 +58,7 @@ TEST_F(ImageFile, WritesAWholePngOrNothing) {
 
     EXPECT_FALSE(image.writePng((dir_ / "no such folder" / "x.png").string()));
 
+#ifndef __EMSCRIPTEN__  // node's file system knows no file-size limit
     // A disk that fills midway, while a new picture replaces the old: the writes beyond the
     // limit fail.
     rlimit before{};
@@ -73,6 +74,7 @@ TEST_F(ImageFile, WritesAWholePngOrNothing) {
     EXPECT_EQ(fs::file_size(whole), size) << "the old picture stays whole";
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1)
         << "no part of a picture left behind";
+#endif
 }
 
 }  // namespace

@@ -268,8 +268,8 @@ async function playAtScale(browser, origin, scale) {
                            { button: 'right' });
   }, []);
   await play('the sound toggle', () => clickStage(page, soundToggle), ['--sound']);
-  await play('a second press', () => clickStage(page, keyCentre(0, 2)),
-             ['--press', '0,2', '--frames', '30']);
+  await play('a second press', () => clickStage(page, keyCentre(2, 1)),
+             ['--press', '2,1', '--frames', '30']);
   await play('a new game', () => clickStage(page, buttons['new-game']), ['--button', 'new-game']);
   await play('the computer begins', () => clickStage(page, buttons['comp-begins']),
              ['--button', 'comp-begins', '--frames', '40']);
