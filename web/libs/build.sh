@@ -132,8 +132,14 @@ mkdir -p "$dir/src" "$dir/build"
 cd "$dir/src"
 for p in "${packages[@]}"; do
     say "fetching $p ${debver[$p]}"
-    # pixman's Debian diff is missing from the archive; its upstream tarball is all it needs.
-    apt-get "${apt_opts[@]}" source --download-only -qq "$p=${debver[$p]}" >&2 || [ "$p" = pixman ]
+    if ! apt-get "${apt_opts[@]}" source --download-only -qq "$p=${debver[$p]}" >&2 2>"$dir/fetch.log"; then
+        # pixman's Debian diff is missing from the archive; its upstream tarball is all it needs.
+        if [ "$p" != pixman ] || ! ls pixman_"${upstream[pixman]}".orig.tar.* >/dev/null 2>&1; then
+            cat "$dir/fetch.log" >&2
+            exit 1
+        fi
+        say "pixman's Debian diff is missing from the archive: building its upstream tarball"
+    fi
 done
 dpkg-source -x -q cairo_"${debver[cairo]}".dsc cairo >&2
 dpkg-source -x -q freetype_"${debver[freetype]}".dsc freetype >&2
