@@ -4,39 +4,17 @@
 //
 //   node web_figures.mjs PAGE_DIR CHROMIUM PROFILE_DIR [RUNS [IDLE_SECONDS]]
 
-import fs from 'node:fs';
-import http from 'node:http';
-import path from 'node:path';
-
-import puppeteer from 'puppeteer-core';
+import { launchChromium, originOf, servePage } from './page_host.mjs';
 
 const [pageDir, chromium, profile, runsText = '5', idleText = '10'] = process.argv.slice(2);
 const runs = Number(runsText);
 const idleSeconds = Number(idleText);
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
-const server = http.createServer((request, response) => {
-  const name = new URL(request.url, 'http://x').pathname;
-  const file = path.join(pageDir, name === '/' ? 'index.html' : name);
-  if (!file.startsWith(pageDir + path.sep) || !fs.existsSync(file)) {
-    response.writeHead(404).end();
-    return;
-  }
-  response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-  fs.createReadStream(file).pipe(response);
-});
-await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-const url = `http://127.0.0.1:${server.address().port}/?seed=1`;
+const server = await servePage(pageDir);
+const url = `${originOf(server)}/?seed=1`;
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-              '--disable-background-networking', '--disable-component-update', '--disable-sync',
-              `--user-data-dir=${profile}`, '--remote-debugging-pipe'];
-if (process.getuid() === 0) {
-  args.push('--no-sandbox');
-}
-const browser = await puppeteer.launch({ executablePath: chromium, ignoreDefaultArgs: true, args,
-                                         pipe: true });
+const browser = await launchChromium(chromium, profile);
 
 async function firstPicture(page) {
   await page.waitForFunction(() => performance.getEntriesByName('mirtok-first-picture').length > 0,

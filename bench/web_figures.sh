@@ -56,7 +56,7 @@ single_raw=$(bytes "$page/mirtok-calculator.html")
 single_gz=$(gzipped "$page/mirtok-calculator.html")
 
 runner=$(tests/web/browser/modules)
-cp bench/web_figures.mjs "$runner/"
+cp bench/web_figures.mjs tests/web/browser/page_host.mjs "$runner/"
 mkdir -p "$work/profile"
 node "$runner/web_figures.mjs" "$(cd "$page" && pwd)" "$chromium" "$work/profile" "$runs" "$idle" >"$work/page.json"
 field() { node -e "process.stdout.write(String(JSON.parse(require('fs').readFileSync('$work/page.json'))['$1']))"; }

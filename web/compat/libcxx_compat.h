@@ -199,11 +199,11 @@ inline to_chars_result to_chars(char* first, char* last, double value, chars_for
                                 int precision) {
     // As printf has them. The game asks for general only; hex (printf's %a writes a "0x"
     // that to_chars must not) is not carried over and prints as general.
-    const char* spec = format == chars_format::fixed        ? "%.*f"
-                       : format == chars_format::scientific ? "%.*e"
-                                                            : "%.*g";
+    const char* conversion = format == chars_format::fixed        ? "%.*f"
+                             : format == chars_format::scientific ? "%.*e"
+                                                                  : "%.*g";
     char text[400];
-    const int length = snprintf(text, sizeof text, spec, precision, value);
+    const int length = snprintf(text, sizeof text, conversion, precision, value);
     if (length < 0 || static_cast<size_t>(length) >= sizeof text) {
         return {last, errc::value_too_large};
     }

@@ -9,12 +9,12 @@
 
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
 
 import { PNG } from 'pngjs';
-import puppeteer from 'puppeteer-core';
+
+import { launchChromium, originOf, servePage } from './page_host.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -58,31 +58,6 @@ async function waitFor(what, deadlineMs, condition) {
     }
     await new Promise((resolve) => setTimeout(resolve, 15));
   }
-}
-
-// --- the page's server ----------------------------------------------------------------------------
-
-const contentTypes = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript',
-  '.wasm': 'application/wasm',
-  '.png': 'image/png',
-};
-
-function serve(folder) {
-  const server = http.createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-    const file = path.join(folder, name === '/' ? 'index.html' : name);
-    if (!file.startsWith(folder + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, {
-      'Content-Type': contentTypes[path.extname(file)] || 'application/octet-stream',
-    });
-    fs.createReadStream(file).pipe(response);
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
 // --- pictures -------------------------------------------------------------------------------------
@@ -455,20 +430,10 @@ function findChromium() {
 
 async function main() {
   options.page = path.resolve(options.page);
-  const server = await serve(options.page);
-  const origin = `http://127.0.0.1:${server.address().port}`;
+  const server = await servePage(options.page);
+  const origin = originOf(server);
   const profile = fs.mkdtempSync(path.join(options.work, 'profile-'));
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-                '--disable-background-networking', '--disable-component-update', '--disable-sync',
-                `--user-data-dir=${profile}`, '--force-color-profile=srgb', '--hide-scrollbars',
-                '--remote-debugging-pipe'];
-  if (process.getuid && process.getuid() === 0) {
-    args.push('--no-sandbox');  // root may not use the sandbox
-  }
-  const browser = await puppeteer.launch({
-    executablePath: findChromium(), ignoreDefaultArgs: true, args, pipe: true,
-    protocolTimeout: 30000,
-  });
+  const browser = await launchChromium(findChromium(), profile, { protocolTimeout: 30000 });
   const started = Date.now();
   try {
     for (const scale of [1, 1.5, 2]) {
