@@ -36,14 +36,7 @@ done
 start_display
 
 ticks_per_s=$(getconf CLK_TCK)
-cpu_ticks() { # utime + stime; the name in field 2 may hold spaces, so count after its ")"
-    local s
-    s=$(<"/proc/$1/stat")
-    s=${s##*) }
-    read -r -a f <<<"$s"
-    echo $((f[11] + f[12]))
-}
-status_kb() { sed -n "s/^$2:[[:space:]]*\([0-9]*\).*/\1/p" "/proc/$1/status"; }
+. bench/proc_figures.sh
 
 # measure NAME CMD...: one run; unless it is the warm-up (whose caches, fontconfig's among
 # them, the peer fills on its first start), appends "visible cpu% hwm_kb threads close_ms code" to NAME.

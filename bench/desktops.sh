@@ -31,14 +31,7 @@ done
 out=$(mktemp -d "${TMPDIR:-/tmp}/mirtok-desktops.XXXXXX")
 trap 'rm -rf "$out"' EXIT
 
-cpu_ticks() { # utime + stime; the name in field 2 may hold spaces, so count after its ")"
-    local s
-    s=$(<"/proc/$1/stat")
-    s=${s##*) }
-    read -r -a f <<<"$s"
-    echo $((f[11] + f[12]))
-}
-status_kb() { sed -n "s/^$2:[[:space:]]*\([0-9]*\).*/\1/p" "/proc/$1/status"; }
+. bench/proc_figures.sh
 
 # settle PID: "cpu% rss_kb threads" over the idle spell.
 settle() {

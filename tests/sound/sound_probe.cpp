@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "host/audio/sound_bank.h"
+#include "host/audio/wav_file.h"
 #include "movie/sounds.h"
 
 namespace {
@@ -223,32 +224,8 @@ int lastSound(const fs::path& dir, int rate) {
     return 1;
 }
 
-void put(std::ofstream& out, std::uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) {
-        out.put(static_cast<char>(v >> (8 * i) & 0xff));
-    }
-}
-
 int wav(const fs::path& dir, const fs::path& path, int rate) {
-    const Recording rec = load(dir);
-    std::ofstream out(path, std::ios::binary);
-    const auto data = static_cast<std::uint32_t>(rec.samples.size() * 2);
-    out.write("RIFF", 4);
-    put(out, 36 + data, 4);
-    out.write("WAVEfmt ", 8);
-    put(out, 16, 4);
-    put(out, 1, 2);
-    put(out, 1, 2);
-    put(out, static_cast<std::uint32_t>(rate), 4);
-    put(out, static_cast<std::uint32_t>(rate * 2), 4);
-    put(out, 2, 2);
-    put(out, 16, 2);
-    out.write("data", 4);
-    put(out, data, 4);
-    for (const std::int16_t v : rec.samples) {
-        put(out, static_cast<std::uint16_t>(v), 2);
-    }
-    return out ? 0 : 2;
+    return mirtok::host::audio::writeWav(path, rate, load(dir).samples) ? 0 : 2;
 }
 
 }  // namespace

@@ -5,42 +5,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "host/audio/sound_bank.h"
+#include "host/audio/wav_file.h"
 #include "movie/sounds.h"
-
-namespace {
-
-void put(std::ofstream& out, std::uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) {
-        out.put(static_cast<char>(v >> (8 * i) & 0xff));
-    }
-}
-
-void writeWav(const std::filesystem::path& path, int rate, const std::vector<std::int16_t>& pcm) {
-    std::ofstream out(path, std::ios::binary);
-    const auto data = static_cast<std::uint32_t>(pcm.size() * 2);
-    out.write("RIFF", 4);
-    put(out, 36 + data, 4);
-    out.write("WAVEfmt ", 8);
-    put(out, 16, 4);
-    put(out, 1, 2);  // PCM
-    put(out, 1, 2);  // mono
-    put(out, static_cast<std::uint32_t>(rate), 4);
-    put(out, static_cast<std::uint32_t>(rate * 2), 4);
-    put(out, 2, 2);
-    put(out, 16, 2);
-    out.write("data", 4);
-    put(out, data, 4);
-    for (const std::int16_t v : pcm) {
-        put(out, static_cast<std::uint16_t>(v), 2);
-    }
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -48,13 +19,22 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::filesystem::path dir = argv[1];
-    std::filesystem::create_directories(dir);
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    using mirtok::host::audio::writeWav;
+    bool written = true;
     for (const mirtok::movie::LibrarySound& s : mirtok::movie::composeSounds()) {
-        writeWav(dir / (s.exportName + ".wav"), s.sound->sampleRate, s.sound->samples);
+        written = writeWav(dir / (s.exportName + ".wav"), s.sound->sampleRate, s.sound->samples) &&
+                  written;
         for (const int rate : {44100, 48000}) {
-            writeWav(dir / (s.exportName + "-" + std::to_string(rate) + ".wav"), rate,
-                     mirtok::host::audio::resample(*s.sound, rate));
+            written = writeWav(dir / (s.exportName + "-" + std::to_string(rate) + ".wav"), rate,
+                               mirtok::host::audio::resample(*s.sound, rate)) &&
+                      written;
         }
+    }
+    if (!written) {
+        std::fprintf(stderr, "mirtok-sound-wavs: cannot write the sounds into %s\n", argv[1]);
+        return 1;
     }
     return 0;
 }
