@@ -15,7 +15,7 @@ desktop_file=$5
 artifacts=${6:-}
 here=$(dirname "$0")
 . "$here/../harness/sway.sh"
-. "$here/stage.sh"
+. "$here/../harness/stage.sh"
 
 # The window as the compositor has it: floating (its size is fixed), 460 x 370 points, and
 # named so that the compositor finds the desktop file, and so the icon.

@@ -11,7 +11,7 @@ artifacts=${4:-}
 desktop_file=${5:-}
 here=$(dirname "$0")
 . "$here/../harness/x11.sh"
-. "$here/stage.sh"
+. "$here/../harness/stage.sh"
 
 # has_size W H WHAT: the client area and the size hints fix W x H pixels.
 has_size() {

@@ -21,10 +21,11 @@ game=$1
 shot=$2
 case_name=$3
 . "$(dirname "$0")/../harness/x11.sh"
+. "$(dirname "$0")/../harness/stage.sh"
 
 seed=7
-key=(125 205)    # the middle key: row 1, column 1
-toggle=(419 356) # the sound toggle
+key=("${key_x[1]}" "${key_y[1]}") # the middle key: row 1, column 1
+toggle=("$sound_x" "$sound_y")
 data=$work/data
 store_dir=$data/mirtok-calculator
 store=$store_dir/mirtok.store

@@ -14,9 +14,10 @@ game=$1
 shot=$2
 case_name=$3
 . "$(dirname "$0")/../harness/x11.sh"
+. "$(dirname "$0")/../harness/stage.sh"
 
 seed=7
-toggle=(419 356)
+toggle=("$sound_x" "$sound_y")
 old=$work/data/mirtok-calculator
 new=$work/config/mirtok-calculator
 kept=$'mirtok-store 1\ncalclevel=6\nsnd=1'

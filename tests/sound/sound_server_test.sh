@@ -27,6 +27,7 @@ if ! missing=$(sound_server_tools); then
     exit 77
 fi
 . "$here/../harness/x11.sh"
+. "$here/../harness/stage.sh"
 
 recorder_pid= rec=
 sound_cleanup() {
@@ -100,9 +101,9 @@ find_sound() {
     done
 }
 
-key=(125 205)  # the middle key: any key may open a game
-new_game=(340 37)
-toggle=(419 356)
+key=("${key_x[1]}" "${key_y[1]}") # the middle key: any key may open a game
+new_game=("$button_x" 37)
+toggle=("$sound_x" "$sound_y")
 
 # press: deals anew and presses the middle key, the button going up at `released_ns`
 # (at most `release_ms` before the button was up).

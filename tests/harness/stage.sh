@@ -1,4 +1,4 @@
-# Sourced by the end-to-end tests: where things are on the stage, in points, and the games
+# Sourced by the tests that drive the real game: where things are on the stage, in points, and the games
 # they play, shared by every display server.
 
 key_x=(55 125 195) key_y=(135 205 275) # the keys' centres, by column and by row
