@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/channel/command_channel.h"
+#include "session/channel/command_channel.h"
 #include "tests/support/plain_walk.h"
 #include "text/utf.h"
 #include "tools/mirtok-solve/batch.h"
@@ -13,7 +13,7 @@ int main() {
     using namespace mirtok;
     return tools::answerLines(0, 1, [](std::string_view line, std::string& out) {
         const MoveReply reply =
-            plain::chooseMove(host::readMoveRequest(host::toAnsiText(text::toUtf16(line))));
+            plain::chooseMove(session::readMoveRequest(session::toAnsiText(text::toUtf16(line))));
         out += std::to_string(reply.row);
         out += ' ';
         out += std::to_string(reply.column);

@@ -2,9 +2,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "host/headless_game.h"
 #include "player/local_store.h"
 #include "render/renderer.h"
+#include "session/headless_game.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ using namespace mirtok;
 
 void drawStage(benchmark::State& state, bool helpOpen) {
     player::MemoryStore store;
-    host::HeadlessGame game(7, store);
+    session::HeadlessGame game(7, store);
     game.clickKey(1, 1);
     game.waitForHumanTurn();
     if (helpOpen) {

@@ -11,8 +11,8 @@
 #include "host/app/startup.h"
 #include "host/app/tfm_main.h"
 #include "host/app/wayland_outputs.h"
-#include "host/headless_game.h"
 #include "player/local_store.h"
+#include "session/headless_game.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ void BM_WindowRedraw(benchmark::State& state) {
         {
             host::PlayerView calc(window, setup);
             player::MemoryStore store;
-            host::HeadlessGame game(7, store);
+            session::HeadlessGame game(7, store);
             game.clickKey(1, 1);
             game.waitForHumanTurn();
             SDL_ShowWindow(window);
@@ -35,11 +35,11 @@ void BM_WindowRedraw(benchmark::State& state) {
             const Uint32 settled = SDL_GetTicks() + 300;
             while (SDL_GetTicks() < settled) {
                 SDL_PumpEvents();
-                calc.paint(game.root(), true);
+                calc.paint(game.root());
                 SDL_Delay(10);
             }
             for (auto _ : state) {
-                calc.paint(game.root(), true);
+                calc.paint(game.root());
             }
             int pixels = 0, points = 0;
             SDL_GetWindowSizeInPixels(window, &pixels, nullptr);

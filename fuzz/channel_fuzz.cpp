@@ -9,21 +9,21 @@
 #include <vector>
 
 #include "check.h"
-#include "host/channel/command_channel.h"
+#include "session/channel/command_channel.h"
 
 namespace {
 
 using mirtok::fuzz::require;
 using Sets = std::vector<std::pair<std::u16string, std::u16string>>;
 
-struct RecordingPlayer : mirtok::host::PlayerControl {
+struct RecordingPlayer : mirtok::session::PlayerControl {
     Sets sets;
     void SetVariable(std::u16string_view name, std::u16string_view value) override {
         sets.emplace_back(name, value);
     }
 };
 
-struct CountingWindow : mirtok::host::MainWindow {
+struct CountingWindow : mirtok::session::MainWindow {
     int closes = 0;
     void close() override { ++closes; }
 };
@@ -36,7 +36,7 @@ bool isReplyDigit(const std::u16string& value) {
 Sets handle(std::u16string_view command, std::u16string_view args) {
     RecordingPlayer calc;
     CountingWindow mainWindow;
-    mirtok::host::CommandChannel channel(calc, mainWindow);
+    mirtok::session::CommandChannel channel(calc, mainWindow);
     channel.calcFSCommand(nullptr, command, args);
 
     if (command == u"exit") {

@@ -10,14 +10,14 @@
 #include <string_view>
 #include <vector>
 
-#include "host/game_session.h"
-#include "host/input_filter.h"
 #include "player/clock.h"
 #include "player/local_store.h"
 #include "player/random.h"
 #include "player/sound.h"
 #include "player/url_opener.h"
 #include "render/renderer.h"
+#include "session/game_session.h"
+#include "session/input_filter.h"
 
 namespace mirtok::web {
 
@@ -38,25 +38,25 @@ struct CanvasPicture {
     std::vector<std::uint8_t> rgba;
 };
 
-class BrowserGame final : private host::MainWindow {
+class BrowserGame final {
   public:
     // Starts the movie and runs it to its first deal. `scale` is the page's device pixels to
     // the CSS pixel; no seed gives random deals.
     BrowserGame(PageServices services, std::optional<std::uint32_t> seed, double scale);
     BrowserGame(const BrowserGame&) = delete;
     BrowserGame& operator=(const BrowserGame&) = delete;
-    ~BrowserGame() override;
+    ~BrowserGame();
 
     // An input event of the page passes the filter, then reaches the player; returns whether
     // the filter dropped it, so that the page keeps the browser from acting on it either.
-    bool input(const host::InputEvent& event);
+    bool input(const session::InputEvent& event) { return session_->input(event); }
     // Runs the frames that fell due on the clock.
-    void runDueFrames();
+    void runDueFrames() { session_->runDueFrames(); }
     // When the next frame falls due; nothing while nothing animates, and the page then asks
     // for no animation frame at all.
-    std::optional<double> nextFrameDueMs() const;
+    std::optional<double> nextFrameDueMs() const { return session_->nextFrameDueMs(); }
     // True once the movie asked to close (its Exit): the page then ends the game.
-    bool ended() const { return ended_; }
+    bool ended() const { return session_->ended(); }
 
     // The stage drawn afresh if it changed since the last picture (or `force`), else null.
     const CanvasPicture* draw(bool force = false);
@@ -65,21 +65,14 @@ class BrowserGame final : private host::MainWindow {
     // A new pixel density (the page was zoomed or moved to another screen); the next draw
     // draws at it.
     void setScale(double scale);
-    double scale() const { return scale_; }
 
   private:
-    void close() override { ended_ = true; }
-    template <typename F>
-    void guarded(F&& f);
-
     PageServices services_;
     std::unique_ptr<player::RandomSource> random_;
-    std::unique_ptr<host::GameSession> session_;
+    std::unique_ptr<session::GameSession> session_;
     render::Renderer renderer_;
     CanvasPicture picture_;
-    std::optional<std::uint64_t> drawn_;
     double scale_;
-    bool ended_ = false;
 };
 
 }  // namespace mirtok::web

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "host/game_session.h"
 #include "movie/art/icon.h"
 #include "render/renderer.h"
+#include "session/game_session.h"
 #include "web/browser_game.h"
 #include "web/canvas_pixels.h"
 #include "web/web_store.h"
@@ -127,7 +127,7 @@ EMSCRIPTEN_KEEPALIVE int mirtok_start(const char* seedText, double scale) {
         p.game.reset();
         p.game = std::make_unique<web::BrowserGame>(
             web::PageServices{p.clock, p.sound, p.store, p.urls, reportError},
-            host::dealSeedFrom(seedText), scale);
+            session::dealSeedFrom(seedText), scale);
         return 1;
     } catch (const std::exception& e) {
         reportError(e.what());
@@ -139,7 +139,7 @@ EMSCRIPTEN_KEEPALIVE void mirtok_stop() {
     page().game.reset();
 }
 
-// kind, button: host::InputEvent's kinds and player::MouseButton, in their order; modifiers:
+// kind, button: session::InputEvent's kinds and player::MouseButton, in their order; modifiers:
 // 1 Shift, 2 Ctrl, 4 Alt (only Alt changes what the filter does).
 EMSCRIPTEN_KEEPALIVE int mirtok_input(int kind, int button, int clicks, int keyCode, int modifiers,
                                       double x, double y) {
@@ -147,9 +147,9 @@ EMSCRIPTEN_KEEPALIVE int mirtok_input(int kind, int button, int clicks, int keyC
     if (!game || kind < 0 || kind > 3 || button < 0 || button > 3) {
         return 0;
     }
-    host::InputEvent event;
-    event.kind = static_cast<host::InputEvent::Kind>(kind);
-    event.button = static_cast<host::InputEvent::MouseButton>(button);
+    session::InputEvent event;
+    event.kind = static_cast<session::InputEvent::Kind>(kind);
+    event.button = static_cast<session::InputEvent::MouseButton>(button);
     event.clicks = clicks;
     event.keyCode = keyCode;
     event.alt = (modifiers & 4) != 0;

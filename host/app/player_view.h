@@ -2,9 +2,7 @@
 // `calc`: the player's view, filling the main window's client area. It draws the stage on
 // the CPU, at the desktop's scale, into the window's canvas.
 
-#include <cstdint>
 #include <memory>
-#include <optional>
 
 #include <SDL.h>
 
@@ -22,15 +20,16 @@ class PlayerView {
 
     // Window coordinates to the stage pixel, which input events are mapped back by.
     double scale() const { return scale_; }
-    // Draws the stage if it changed since the last time, or its pixels did, or always when
-    // `force` is set. Returns whether it drew.
-    bool paint(const player::Clip& root, bool force = false);
+    // Whether the canvas's pixel count changed since the last picture, which then no longer
+    // stands.
+    bool pixelsChanged() const { return canvas_->pixelsChanged(); }
+    // Draws the stage; throws where the canvas cannot be drawn on.
+    void paint(const player::Clip& root);
 
   private:
     std::unique_ptr<WindowCanvas> canvas_;
     double scale_;
     render::Renderer renderer_;
-    std::optional<std::uint64_t> shown_;
 };
 
 }  // namespace mirtok::host

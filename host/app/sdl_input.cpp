@@ -10,7 +10,7 @@ int keyCodeFor(SDL_Keycode key) {
         case SDLK_ESCAPE:
             return 27;
         case SDLK_TAB:
-            return keyTab;
+            return session::keyTab;
         default:
             return 0;
     }
@@ -18,36 +18,36 @@ int keyCodeFor(SDL_Keycode key) {
 
 namespace {
 
-InputEvent::MouseButton buttonOf(Uint8 button) {
+session::InputEvent::MouseButton buttonOf(Uint8 button) {
     switch (button) {
         case SDL_BUTTON_LEFT:
-            return InputEvent::MouseButton::Left;
+            return session::InputEvent::MouseButton::Left;
         case SDL_BUTTON_MIDDLE:
-            return InputEvent::MouseButton::Middle;
+            return session::InputEvent::MouseButton::Middle;
         case SDL_BUTTON_RIGHT:
-            return InputEvent::MouseButton::Right;
+            return session::InputEvent::MouseButton::Right;
         default:
-            return InputEvent::MouseButton::Other;
+            return session::InputEvent::MouseButton::Other;
     }
 }
 
 }  // namespace
 
-std::optional<InputEvent> toInputEvent(const SDL_Event& event, double scale) {
-    InputEvent e;
+std::optional<session::InputEvent> toInputEvent(const SDL_Event& event, double scale) {
+    session::InputEvent e;
     switch (event.type) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
-            e.kind = event.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::MouseDown
-                                                       : InputEvent::Kind::MouseUp;
+            e.kind = event.type == SDL_MOUSEBUTTONDOWN ? session::InputEvent::Kind::MouseDown
+                                                       : session::InputEvent::Kind::MouseUp;
             e.button = buttonOf(event.button.button);
             e.clicks = event.button.clicks;
             e.at = {event.button.x / scale, event.button.y / scale};
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            e.kind =
-                event.type == SDL_KEYDOWN ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
+            e.kind = event.type == SDL_KEYDOWN ? session::InputEvent::Kind::KeyDown
+                                               : session::InputEvent::Kind::KeyUp;
             e.keyCode = keyCodeFor(event.key.keysym.sym);
             e.alt = (event.key.keysym.mod & KMOD_ALT) != 0;
             break;

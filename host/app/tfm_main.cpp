@@ -20,7 +20,7 @@ namespace {
 // MIRTOK_SEED makes the deals repeat, so that tests of the window know what it shows.
 std::uint32_t dealSeed() {
     const char* text = std::getenv("MIRTOK_SEED");
-    return dealSeedFrom(text ? std::string_view(text) : std::string_view())
+    return session::dealSeedFrom(text ? std::string_view(text) : std::string_view())
         .value_or(std::random_device{}());
 }
 
@@ -50,13 +50,9 @@ TfmMain::TfmMain(FormServices services, WindowSetup setup)
     try {
         setWindowIcon(window_);
         calc = std::make_unique<PlayerView>(window_, setup);
-        session_ = std::make_unique<GameSession>(
+        session_ = std::make_unique<session::GameSession>(
             player::PlayerServices{clock_, random_, services.sound, services.store, services.urls},
-            *this, [this](std::string_view message) { reportError(message); });
-        ApplicationEvents1 = std::make_unique<ApplicationEvents>();
-        if (!input_) {
-            input_ = &session_->player();
-        }
+            [this](std::string_view message) { reportError(message); });
     } catch (...) {
         // ~TfmMain does not run for a constructor that throws.
         session_.reset();
@@ -67,41 +63,32 @@ TfmMain::TfmMain(FormServices services, WindowSetup setup)
 }
 
 TfmMain::~TfmMain() {
-    ApplicationEvents1.reset();
     session_.reset();
     calc.reset();
     SDL_DestroyWindow(window_);
 }
 
 void TfmMain::run() {
-    // The root's second frame deals; run at once, so that the first picture shows the deal.
-    try {
-        session_->player().tick();
-    } catch (const std::exception& e) {
-        reportError(e.what());
-    }
+    session_->start();
     SDL_ShowWindow(window_);
-    while (!closeRequested_) {
+    while (!closing()) {
         SDL_Event event;
         const int timeout = waitTimeoutMs();
         const bool got =
             timeout < 0 ? SDL_WaitEvent(&event) == 1 : SDL_WaitEventTimeout(&event, timeout) == 1;
         if (got) {
             handle(event);
-            while (!closeRequested_ && SDL_PollEvent(&event) == 1) {
+            while (!closing() && SDL_PollEvent(&event) == 1) {
                 handle(event);
             }
         }
-        if (closeRequested_) {
+        if (closing()) {
             break;
         }
-        runDueFrames();
-        try {
-            calc->paint(session_->player().root(), exposed_);
-            exposed_ = false;
-        } catch (const std::exception& e) {
-            reportError(e.what());
-        }
+        session_->runDueFrames();
+        const bool force = exposed_ || calc->pixelsChanged();
+        exposed_ = false;
+        session_->drawIfChanged([this](const player::Clip& root) { calc->paint(root); }, force);
         if (whenShown_) {
             const auto shown = std::move(whenShown_);
             whenShown_ = nullptr;
@@ -111,7 +98,7 @@ void TfmMain::run() {
 }
 
 int TfmMain::waitTimeoutMs() const {
-    const std::optional<double> due = session_->player().nextFrameDueMs();
+    const std::optional<double> due = session_->nextFrameDueMs();
     if (!due) {
         return -1;  // nothing plays: sleep until input
     }
@@ -119,19 +106,11 @@ int TfmMain::waitTimeoutMs() const {
     return ms <= 0 ? 0 : static_cast<int>(std::ceil(ms));
 }
 
-void TfmMain::runDueFrames() {
-    try {
-        session_->player().runDueFrames();
-    } catch (const std::exception& e) {
-        reportError(e.what());
-    }
-}
-
 void TfmMain::handle(const SDL_Event& event) {
     if (event.type == SDL_QUIT ||
         (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
         // The close box ends the program without the movie hearing of it.
-        closeRequested_ = true;
+        closeBox_ = true;
         return;
     }
     if (event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
@@ -139,22 +118,8 @@ void TfmMain::handle(const SDL_Event& event) {
         exposed_ = true;
         return;
     }
-    const std::optional<InputEvent> input = toInputEvent(event, calc->scale());
-    if (!input) {
-        return;
-    }
-    bool Handled = false;
-    ApplicationEvents1->OnMessage(*input, Handled);
-    if (!Handled) {
-        deliver(*input);
-    }
-}
-
-void TfmMain::deliver(const InputEvent& event) {
-    try {
-        host::deliver(*input_, event);
-    } catch (const std::exception& e) {
-        reportError(e.what());
+    if (const std::optional<session::InputEvent> input = toInputEvent(event, calc->scale())) {
+        session_->input(*input, input_);
     }
 }
 

@@ -10,14 +10,13 @@
 #include <SDL.h>
 
 #include "host/app/player_view.h"
-#include "host/channel/player_control.h"
-#include "host/game_session.h"
-#include "host/input_filter.h"
 #include "player/clock.h"
 #include "player/local_store.h"
 #include "player/random.h"
 #include "player/sound.h"
 #include "player/url_opener.h"
+#include "session/game_session.h"
+#include "session/input_filter.h"
 
 namespace mirtok::host {
 
@@ -38,31 +37,22 @@ struct FormServices {
     player::PlayerInput* input = nullptr;
 };
 
-class TfmMain final : public MainWindow {
+class TfmMain final {
   public:
     // Creates the window (hidden until the loop runs), then `calc` with the movie playing,
     // then the input hook. Throws StartupError when the window cannot be made or drawn on.
     TfmMain(FormServices services, WindowSetup setup);
     TfmMain(const TfmMain&) = delete;
     TfmMain& operator=(const TfmMain&) = delete;
-    ~TfmMain() override;
+    ~TfmMain();
 
-    // Shows the window centred and takes events until a close; then returns.
+    // Shows the window centred and takes events until the close box or the movie's Exit;
+    // then returns.
     void run();
-    // Asks the loop to end; returns at once, so the script that asked finishes first.
-    void close() override { closeRequested_ = true; }
 
   private:
-    // Every input event passes here before anything else sees it.
-    struct ApplicationEvents {
-        void OnMessage(const InputEvent& Msg, bool& Handled) {
-            ApplicationEvents1Message(Msg, Handled);
-        }
-    };
-
+    bool closing() const { return closeBox_ || session_->ended(); }
     void handle(const SDL_Event& event);
-    void deliver(const InputEvent& event);
-    void runDueFrames();
     int waitTimeoutMs() const;
     void reportError(std::string_view message);
 
@@ -70,11 +60,10 @@ class TfmMain final : public MainWindow {
     player::SteadyClock clock_;
     player::SeededRandom random_;
     std::unique_ptr<PlayerView> calc;
-    std::unique_ptr<GameSession> session_;
-    std::unique_ptr<ApplicationEvents> ApplicationEvents1;
+    std::unique_ptr<session::GameSession> session_;
     std::function<void()> whenShown_;
     player::PlayerInput* input_ = nullptr;
-    bool closeRequested_ = false;
+    bool closeBox_ = false;
     bool exposed_ = true;
 };
 

@@ -91,7 +91,7 @@ class SurfaceCanvas final : public WindowCanvas {
     }
 
     // A new size comes as a window event, which has the form paint the whole window anyway.
-    bool resized() const override { return false; }
+    bool pixelsChanged() const override { return false; }
 
     void paint(const Draw& draw) override {
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
@@ -135,10 +135,10 @@ class TextureCanvas final : public WindowCanvas {
         }
     }
 
-    bool resized() const override { return outputSize() != size_; }
+    bool pixelsChanged() const override { return outputSize() != size_; }
 
     void paint(const Draw& draw) override {
-        if (resized() && !makeTexture()) {
+        if (pixelsChanged() && !makeTexture()) {
             throw std::runtime_error(sdlError("cannot draw on the window"));
         }
         {

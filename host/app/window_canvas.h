@@ -35,7 +35,7 @@ class WindowCanvas {
     virtual ~WindowCanvas() = default;
     // Whether the window's pixels changed in number since the last paint (moved to an output
     // of another scale): the next paint must draw them all.
-    virtual bool resized() const = 0;
+    virtual bool pixelsChanged() const = 0;
     // Lets `draw` paint every pixel, then shows them. Throws std::runtime_error where the
     // pixels cannot be had; whatever `draw` throws goes on to the caller, with nothing left
     // locked.

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/headless_game.h"
 #include "player/local_store.h"
+#include "session/headless_game.h"
 
 namespace mirtok::testing {
 
@@ -84,7 +84,7 @@ class GameFixture : public ::testing::Test {
     }
 
     player::MemoryStore store;
-    std::optional<host::HeadlessGame> game;
+    std::optional<session::HeadlessGame> game;
     std::vector<std::string> commands;
     std::vector<std::string> requests;
     std::vector<Reply> replies;

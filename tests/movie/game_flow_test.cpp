@@ -32,7 +32,7 @@ TEST_F(GameFlow, StartUpDealsWithTheStoredSettingsShown) {
 
 TEST_F(GameFlow, EveryDealHoldsOneToNineAndAnIndicatorOfThirtyToThirtyFive) {
     store = {};
-    host::HeadlessGame seeded(20261220, store);
+    session::HeadlessGame seeded(20261220, store);
     std::array<int, 6> indicators{};
     for (int game = 0; game < 300; ++game) {
         seeded.clickButton(newGameButton);
@@ -283,7 +283,7 @@ TEST_F(GameFlow, NewGameClearsTheBannersAndTheMarks) {
 
 TEST_F(GameFlow, ExitAsksTheHostToCloseAndThenStoresTheLevel) {
     struct OrderStore final : player::LocalStore {
-        const host::HeadlessGame* game = nullptr;
+        const session::HeadlessGame* game = nullptr;
         int closesAtWrite = -1;
         player::MemoryStore inner;
         player::StoreData read(std::string_view n) const override { return inner.read(n); }
@@ -292,7 +292,7 @@ TEST_F(GameFlow, ExitAsksTheHostToCloseAndThenStoresTheLevel) {
             return inner.write(n, d);
         }
     } order;
-    host::HeadlessGame g(1, order);
+    session::HeadlessGame g(1, order);
     order.game = &g;
     g.clickButton(levelButton);
     g.clickButton(movie::layout::exitButton);
@@ -330,7 +330,7 @@ TEST_F(GameFlow, MoreGamesOpensTheGamesPage) {
 // Many whole games through the real channel and opponent: every game ends with a banner,
 // and the computer never answers outside the line it was given.
 TEST_F(GameFlow, WholeGamesAgainstTheRealOpponent) {
-    host::HeadlessGame g(99, store);
+    session::HeadlessGame g(99, store);
     std::mt19937 human(5);
     for (int gameNo = 0; gameNo < 60; ++gameNo) {
         g.clickButton(newGameButton);

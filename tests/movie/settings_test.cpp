@@ -33,10 +33,10 @@ class TempDir {
 
 class Settings : public GameFixture {
   protected:
-    std::string levelShown(host::HeadlessGame& g) {
+    std::string levelShown(session::HeadlessGame& g) {
         return g.root().variable("leveltext").toText();
     }
-    int soundFrame(host::HeadlessGame& g) {
+    int soundFrame(session::HeadlessGame& g) {
         return g.root().child("snd")->timeline().currentFrame();
     }
 };
@@ -44,7 +44,7 @@ class Settings : public GameFixture {
 TEST_F(Settings, FirstRunIsSoundOffAndLevelThree) {
     TempDir dir;
     player::FileStore files(dir.path());
-    host::HeadlessGame g(1, files);
+    session::HeadlessGame g(1, files);
     EXPECT_EQ(soundFrame(g), 1);
     EXPECT_EQ(levelShown(g), "3");
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "mirtok.store")) << "nothing written yet";
@@ -54,14 +54,14 @@ TEST_F(Settings, SoundIsWrittenAtEveryToggleAndLevelOnlyByExit) {
     TempDir dir;
     player::FileStore files(dir.path());
     {
-        host::HeadlessGame g(1, files);
+        session::HeadlessGame g(1, files);
         g.clickSoundToggle();
         EXPECT_EQ(soundFrame(g), 2);
         g.clickButton(levelButton);
         g.clickButton(levelButton);
     }  // closed by the window's close box: the level is not stored
     {
-        host::HeadlessGame g(2, files);
+        session::HeadlessGame g(2, files);
         EXPECT_EQ(soundFrame(g), 2);
         EXPECT_EQ(levelShown(g), "3");
         for (int i = 0; i < 6; ++i) {
@@ -70,7 +70,7 @@ TEST_F(Settings, SoundIsWrittenAtEveryToggleAndLevelOnlyByExit) {
         EXPECT_EQ(levelShown(g), "9");
         g.clickButton(exitButton);
     }
-    host::HeadlessGame g(3, files);
+    session::HeadlessGame g(3, files);
     EXPECT_EQ(levelShown(g), "9");
     EXPECT_EQ(g.root().variable("humtxt").toText() + g.root().variable("comptxt").toText(), "0:0");
 }
@@ -86,7 +86,7 @@ TEST_F(Settings, StoredValuesOutOfRangeReadAsTheDefaults) {
     for (const auto& c : cases) {
         player::MemoryStore memory;
         memory.write("mirtok", {{"snd", c.snd}, {"calclevel", c.calclevel}});
-        host::HeadlessGame g(1, memory);
+        session::HeadlessGame g(1, memory);
         EXPECT_EQ(soundFrame(g), c.frame) << c.snd;
         EXPECT_EQ(levelShown(g), c.shown) << c.calclevel;
         // Corrected values are not written back.
@@ -98,7 +98,7 @@ TEST_F(Settings, BrokenOrUnwritableStoreGivesTheDefaultsAndTheGamePlaysOn) {
     TempDir dir;
     { std::ofstream(dir.path() / "mirtok.store") << "mirtok-store 1\nsnd=1\ncalclevel=\x01\x02"; }
     player::FileStore files(dir.path());
-    host::HeadlessGame broken(1, files);
+    session::HeadlessGame broken(1, files);
     EXPECT_EQ(soundFrame(broken), 1);
     EXPECT_EQ(levelShown(broken), "3");
     broken.clickKey(0, 0);
@@ -106,7 +106,7 @@ TEST_F(Settings, BrokenOrUnwritableStoreGivesTheDefaultsAndTheGamePlaysOn) {
 
     player::MemoryStore failing;
     failing.failWrites = true;
-    host::HeadlessGame g(1, failing);
+    session::HeadlessGame g(1, failing);
     g.clickSoundToggle();
     EXPECT_EQ(soundFrame(g), 2) << "the toggle flips whatever the store does";
     g.clickButton(exitButton);
@@ -123,7 +123,7 @@ TEST_F(Settings, StoreLivesUnderTheUsersConfigDirectory) {
     old ? setenv("XDG_CONFIG_HOME", saved.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
     ASSERT_TRUE(where);
     player::FileStore files(*where);
-    host::HeadlessGame g(1, files);
+    session::HeadlessGame g(1, files);
     g.clickSoundToggle();
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "mirtok-calculator" / "mirtok.store"));
 }

@@ -11,10 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "host/headless_game.h"
 #include "movie/art/icon.h"
 #include "player/local_store.h"
 #include "render/renderer.h"
+#include "session/headless_game.h"
 
 namespace mirtok::render {
 namespace {
@@ -93,7 +93,7 @@ class StagePictures : public ::testing::Test {
     }
 
     player::MemoryStore store;
-    host::HeadlessGame game{5, store};
+    session::HeadlessGame game{5, store};
     Renderer renderer;
 };
 
@@ -112,7 +112,7 @@ std::string stageDrawnInAFreshProcess(bool iconFirst) {
             renderer.render(*movie::art::mainIcon(48), 48, 48);
         }
         player::MemoryStore store;
-        host::HeadlessGame game(5, store);
+        session::HeadlessGame game(5, store);
         const Image image = renderer.render(game.root(), layout::stageWidth, layout::stageHeight);
         std::string pixels;
         for (int y = 0; y < image.height(); ++y) {

@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "host/headless_game.h"
 #include "movie/stage_layout.h"
 #include "render/renderer.h"
+#include "session/headless_game.h"
 #include "web/browser_game.h"
 #include "web/canvas_pixels.h"
 #include "web/web_store.h"
@@ -14,8 +14,8 @@
 namespace mirtok::web {
 namespace {
 
-using Kind = host::InputEvent::Kind;
-using Button = host::InputEvent::MouseButton;
+using Kind = session::InputEvent::Kind;
+using Button = session::InputEvent::MouseButton;
 
 class FakeStorage final : public TextStorage {
   public:
@@ -122,16 +122,16 @@ struct Page {
     }
 };
 
-host::InputEvent mouse(Kind kind, Button button, player::Point at) {
-    host::InputEvent e;
+session::InputEvent mouse(Kind kind, Button button, player::Point at) {
+    session::InputEvent e;
     e.kind = kind;
     e.button = button;
     e.at = at;
     return e;
 }
 
-host::InputEvent key(Kind kind, int code) {
-    host::InputEvent e;
+session::InputEvent key(Kind kind, int code) {
+    session::InputEvent e;
     e.kind = kind;
     e.keyCode = code;
     return e;
@@ -146,7 +146,7 @@ player::Point buttonAt(movie::layout::PanelButtonIndex b) {
     return movie::layout::panelButtons[static_cast<unsigned>(b)].faceCentre;
 }
 
-std::vector<std::uint8_t> headlessPicture(host::HeadlessGame& game, double scale) {
+std::vector<std::uint8_t> headlessPicture(session::HeadlessGame& game, double scale) {
     render::Renderer renderer;
     std::vector<std::uint8_t> bytes;
     toCanvasBytes(
@@ -161,7 +161,7 @@ TEST(BrowserGame, DrawsTheHeadlessGamesPicturesAtThePagesDensity) {
         Page page;
         auto game = page.start(7, scale);
         player::MemoryStore store;
-        host::HeadlessGame headless(7, store);
+        session::HeadlessGame headless(7, store);
         const CanvasPicture* first = game->draw();
         ASSERT_NE(first, nullptr);
         EXPECT_EQ(first->width, std::lround(460 * scale));
@@ -208,7 +208,7 @@ TEST(BrowserGame, PassesInputThroughTheWindowsFilter) {
         game->input(mouse(Kind::MouseDown, Button::Right, buttonAt(movie::layout::helpButton))));
     EXPECT_FALSE(
         game->input(mouse(Kind::MouseUp, Button::Right, buttonAt(movie::layout::helpButton))));
-    EXPECT_TRUE(game->input(key(Kind::KeyDown, host::keyTab)));
+    EXPECT_TRUE(game->input(key(Kind::KeyDown, session::keyTab)));
     EXPECT_EQ(game->draw(), nullptr) << "none of it reached the movie";
 
     EXPECT_FALSE(game->input(key(Kind::KeyDown, player::keyEnter)));
@@ -273,7 +273,7 @@ TEST(DealSeed, IsTheWholeTextAsAnUnsigned32BitNumber) {
                  {"7x", std::nullopt},
                  {"0x10", std::nullopt}};
     for (const auto& c : cases) {
-        EXPECT_EQ(host::dealSeedFrom(c.text), c.seed) << '"' << c.text << '"';
+        EXPECT_EQ(session::dealSeedFrom(c.text), c.seed) << '"' << c.text << '"';
     }
 }
 

@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "host/headless_game.h"
 #include "mirtok_version.h"
 #include "player/local_store.h"
 #include "render/drawn_state.h"
 #include "render/renderer.h"
+#include "session/headless_game.h"
 
 namespace {
 
@@ -129,12 +129,12 @@ struct Trace {
     friend bool operator==(const Trace&, const Trace&) = default;
 };
 
-Trace traceOf(host::HeadlessGame& game) {
+Trace traceOf(session::HeadlessGame& game) {
     return {render::drawnState(game.root()), game.closeRequests(), game.urlsOpened().size(),
             game.soundsStarted().size(), game.state().compbegins};
 }
 
-void takeStep(host::HeadlessGame& game, const Step& step) {
+void takeStep(session::HeadlessGame& game, const Step& step) {
     if (step.option == "--press") {
         const auto [row, column] = pair(step.argument, "key");
         if (row < 0 || row > 2 || column < 0 || column > 2 || row != int(row) ||
@@ -177,7 +177,7 @@ void takeStep(host::HeadlessGame& game, const Step& step) {
 }
 
 // Takes the step, or throws RefusedStep when it did nothing: time alone may change nothing.
-void take(host::HeadlessGame& game, const Step& step) {
+void take(session::HeadlessGame& game, const Step& step) {
     const Trace before = traceOf(game);
     takeStep(game, step);
     if (step.option != "--frames" && traceOf(game) == before) {
@@ -200,7 +200,7 @@ int main(int argc, char** argv) {
     try {
         const Request request = parse(args);
         player::MemoryStore store;
-        host::HeadlessGame game(request.seed, store);
+        session::HeadlessGame game(request.seed, store);
         for (std::size_t i = 0; i < request.steps.size(); ++i) {
             const Step& step = request.steps[i];
             try {

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "host/headless_game.h"
 #include "mirtok_version.h"
 #include "player/local_store.h"
+#include "session/headless_game.h"
 
 namespace {
 
@@ -121,7 +121,7 @@ class Simulator {
 
     std::mt19937 human_;
     player::MemoryStore store_;
-    host::HeadlessGame game_;
+    session::HeadlessGame game_;
     std::uint64_t computerMoves_ = 0;
 };
 

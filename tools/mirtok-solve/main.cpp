@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "host/channel/command_channel.h"
 #include "mirtok_version.h"
 #include "opponent/opponent.h"
+#include "session/channel/command_channel.h"
 #include "text/utf.h"
 #include "tools/mirtok-solve/batch.h"
 #include "tools/mirtok-solve/solve_bench.h"
@@ -36,7 +36,7 @@ constexpr std::string_view usage =
     "  bench         answer a fixed set of requests and print calls and time\n";
 
 // Stands in for the player: keeps what the channel writes back.
-struct ReplyRecorder : host::PlayerControl {
+struct ReplyRecorder : session::PlayerControl {
     std::string drow, dcol, dres;
 
     void SetVariable(std::u16string_view name, std::u16string_view value) override {
@@ -51,14 +51,14 @@ struct ReplyRecorder : host::PlayerControl {
     }
 };
 
-struct NoWindow : host::MainWindow {
+struct NoWindow : session::MainWindow {
     void close() override {}
 };
 
 ReplyRecorder answer(std::string_view argsText) {
     ReplyRecorder recorder;
     NoWindow window;
-    host::CommandChannel channel(recorder, window);
+    session::CommandChannel channel(recorder, window);
     channel.calcFSCommand(nullptr, u"iswin", text::toUtf16(argsText));
     return recorder;
 }
@@ -76,7 +76,8 @@ const char* resultName(SearchResult r) {
 }
 
 int explain(std::string_view argsText) {
-    const MoveRequest request = host::readMoveRequest(host::toAnsiText(text::toUtf16(argsText)));
+    const MoveRequest request =
+        session::readMoveRequest(session::toAnsiText(text::toUtf16(argsText)));
     std::cout << "request: total " << request.total << ", line mode " << request.lineMode
               << ", line index " << request.lineIndex << ", level " << request.level
               << ", depth limit " << int{depthLimitFor(request)} << "\n";

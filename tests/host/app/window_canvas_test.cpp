@@ -77,7 +77,7 @@ TEST_P(WindowCanvasTest, DrawGetsTheWholeWindowAndWhatItDrawsIsShown) {
     EXPECT_EQ(drawnHeight, height);
     EXPECT_EQ(perPoint, 1);
     EXPECT_EQ(shownCentre(), 0x0000ffu);
-    EXPECT_FALSE(canvas_->resized());
+    EXPECT_FALSE(canvas_->pixelsChanged());
 }
 
 TEST_P(WindowCanvasTest, ADrawThatThrowsLeavesNothingLockedAndTheNextOneIsShown) {

@@ -1,8 +1,8 @@
-#include "host/channel/command_channel.h"
+#include "session/channel/command_channel.h"
 
 #include "opponent/opponent.h"
 
-namespace mirtok::host {
+namespace mirtok::session {
 
 std::int32_t readNextInt(std::string_view text, std::size_t& position) {
     const std::size_t length = text.size();
@@ -85,4 +85,4 @@ void CommandChannel::calcFSCommand(const void* /*sender*/, std::u16string_view c
     calc_.SetVariable(u"dres", decimalText(static_cast<int>(reply.result)));
 }
 
-}  // namespace mirtok::host
+}  // namespace mirtok::session

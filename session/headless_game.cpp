@@ -1,6 +1,6 @@
-#include "host/headless_game.h"
+#include "session/headless_game.h"
 
-namespace mirtok::host {
+namespace mirtok::session {
 
 HeadlessGame::HeadlessGame(std::uint32_t seed, player::LocalStore& store)
     : HeadlessGame(std::make_unique<player::SeededRandom>(seed), store) {}
@@ -8,7 +8,7 @@ HeadlessGame::HeadlessGame(std::uint32_t seed, player::LocalStore& store)
 HeadlessGame::HeadlessGame(std::unique_ptr<player::RandomSource> random, player::LocalStore& store)
     : random_(std::move(random)) {
     session_ = std::make_unique<GameSession>(
-        player::PlayerServices{clock_, *random_, sounds_, store, urls_}, window_,
+        player::PlayerServices{clock_, *random_, sounds_, store, urls_},
         [this](std::string_view message) { errors_.emplace_back(message); });
     step();  // the root's second frame starts the game
 }
@@ -16,13 +16,14 @@ HeadlessGame::HeadlessGame(std::unique_ptr<player::RandomSource> random, player:
 void HeadlessGame::step(int frames) {
     for (int i = 0; i < frames; ++i) {
         clock_.advance(1000.0 / player::Player::frameRate);
-        player().runDueFrames();
+        session_->runDueFrames();
     }
 }
 
 void HeadlessGame::clickAt(player::Point p) {
-    player().mouseDown(p);
-    player().mouseUp(p);
+    using Kind = InputEvent::Kind;
+    session_->input({.kind = Kind::MouseDown, .at = p});
+    session_->input({.kind = Kind::MouseUp, .at = p});
 }
 
 void HeadlessGame::clickSoundToggle() {
@@ -40,4 +41,4 @@ bool HeadlessGame::waitForHumanTurn(int maxFrames) {
     return state().gameended || state().isplayersmove;
 }
 
-}  // namespace mirtok::host
+}  // namespace mirtok::session

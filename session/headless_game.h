@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "host/game_session.h"
 #include "movie/movie.h"
 #include "movie/stage_layout.h"
+#include "session/game_session.h"
 
-namespace mirtok::host {
+namespace mirtok::session {
 
 class HeadlessGame final {
   public:
@@ -27,15 +27,16 @@ class HeadlessGame final {
     movie::Movie& movie() { return session_->movie(); }
     const movie::GameState& state() const { return session_->movie().state(); }
     player::Clip& root() { return session_->player().root(); }
+    GameSession& session() { return *session_; }
 
-    // Lets `frames` frames of time pass on the clock, each running what fell due, as the
-    // window's loop does.
+    // Lets `frames` frames of time pass on the clock, each running what fell due, as a front
+    // end's loop does.
     void step(int frames = 1);
     // Time passes without a tick, as when the frame clock runs late.
     void advanceClock(double ms) { clock_.advance(ms); }
     double nowMs() const { return clock_.nowMs(); }
 
-    // Mouse press and release at a stage point.
+    // Mouse press and release at a stage point, through the input filter as a front end's.
     void clickAt(player::Point p);
     void clickKey(int row, int column) { clickAt(movie::layout::keyCentre(row, column)); }
     void clickButton(movie::layout::PanelButtonIndex button) {
@@ -47,24 +48,19 @@ class HeadlessGame final {
     bool waitForHumanTurn(int maxFrames = 200);
 
     // What the program was asked to do or say.
-    int closeRequests() const { return window_.closes; }
+    bool ended() const { return session_->ended(); }
+    int closeRequests() const { return ended() ? 1 : 0; }
     const std::vector<std::string>& errors() const { return errors_; }
     std::vector<std::string>& soundsStarted() { return sounds_.started; }
     const std::vector<std::string>& urlsOpened() const { return urls_.opened; }
 
   private:
-    struct Window final : MainWindow {
-        int closes = 0;
-        void close() override { ++closes; }
-    };
-
     player::ManualClock clock_;
     std::unique_ptr<player::RandomSource> random_;
     player::RecordingSink sounds_;
     player::RecordingUrlOpener urls_;
-    Window window_;
     std::vector<std::string> errors_;
     std::unique_ptr<GameSession> session_;
 };
 
-}  // namespace mirtok::host
+}  // namespace mirtok::session

@@ -1,8 +1,8 @@
-#include "host/player_link.h"
+#include "session/player_link.h"
 
 #include <exception>
 
-namespace mirtok::host {
+namespace mirtok::session {
 
 PlayerLink::PlayerLink(player::Player& player, MainWindow& mainWindow, ErrorReport reportError)
     : player_(player), channel_(*this, mainWindow), reportError_(std::move(reportError)) {
@@ -25,4 +25,4 @@ void PlayerLink::SetVariable(std::u16string_view name, std::u16string_view value
     player_.SetVariable(name, value);
 }
 
-}  // namespace mirtok::host
+}  // namespace mirtok::session

@@ -5,7 +5,7 @@
 #include "player/geometry.h"
 #include "player/player.h"
 
-namespace mirtok::host {
+namespace mirtok::session {
 
 struct InputEvent {
     enum class Kind { MouseDown, MouseUp, KeyDown, KeyUp };
@@ -31,4 +31,4 @@ void ApplicationEvents1Message(const InputEvent& Msg, bool& Handled);
 // the player makes of a button or a key is its own affair.
 void deliver(player::PlayerInput& input, const InputEvent& event);
 
-}  // namespace mirtok::host
+}  // namespace mirtok::session

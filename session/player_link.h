@@ -5,10 +5,10 @@
 #include <functional>
 #include <string_view>
 
-#include "host/channel/command_channel.h"
 #include "player/player.h"
+#include "session/channel/command_channel.h"
 
-namespace mirtok::host {
+namespace mirtok::session {
 
 class PlayerLink final : public PlayerControl {
   public:
@@ -28,4 +28,4 @@ class PlayerLink final : public PlayerControl {
     ErrorReport reportError_;
 };
 
-}  // namespace mirtok::host
+}  // namespace mirtok::session

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace mirtok::host {
+namespace mirtok::session {
 
 class PlayerControl {
   public:
@@ -19,4 +19,4 @@ class MainWindow {
     virtual void close() = 0;
 };
 
-}  // namespace mirtok::host
+}  // namespace mirtok::session

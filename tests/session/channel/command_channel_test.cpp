@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "host/channel/command_channel.h"
+#include "session/channel/command_channel.h"
 
-namespace mirtok::host {
+namespace mirtok::session {
 namespace {
 
 std::u16string u16(std::string_view ascii) {
@@ -143,4 +143,4 @@ TEST_F(Channel, HostileTextsAreAnsweredSafely) {
 }
 
 }  // namespace
-}  // namespace mirtok::host
+}  // namespace mirtok::session

@@ -1,6 +1,6 @@
-#include "host/input_filter.h"
+#include "session/input_filter.h"
 
-namespace mirtok::host {
+namespace mirtok::session {
 
 void ApplicationEvents1Message(const InputEvent& Msg, bool& Handled) {
     if (Msg.kind == InputEvent::Kind::MouseDown && Msg.button == InputEvent::MouseButton::Right &&
@@ -29,4 +29,4 @@ void deliver(player::PlayerInput& input, const InputEvent& event) {
     }
 }
 
-}  // namespace mirtok::host
+}  // namespace mirtok::session

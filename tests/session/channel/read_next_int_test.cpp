@@ -3,9 +3,9 @@
 #include <utility>
 #include <vector>
 
-#include "host/channel/command_channel.h"
+#include "session/channel/command_channel.h"
 
-namespace mirtok::host {
+namespace mirtok::session {
 namespace {
 
 struct ReadCase {
@@ -99,4 +99,4 @@ TEST(ReadNextInt, PositionOutsideTheTextReadsZero) {
 }
 
 }  // namespace
-}  // namespace mirtok::host
+}  // namespace mirtok::session

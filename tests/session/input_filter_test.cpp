@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "host/input_filter.h"
+#include "session/input_filter.h"
 
-namespace mirtok::host {
+namespace mirtok::session {
 namespace {
 
 using Kind = InputEvent::Kind;
@@ -54,4 +54,4 @@ TEST(InputFilter, DropsRightPressesAndTabPressesOnly) {
 }
 
 }  // namespace
-}  // namespace mirtok::host
+}  // namespace mirtok::session

@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "host/channel/player_control.h"
 #include "opponent/types.h"
+#include "session/channel/player_control.h"
 
-namespace mirtok::host {
+namespace mirtok::session {
 
 // Reads the next integer of an "iswin" argument text. position counts bytes from 1 and is
 // advanced past the number and the one byte that ended it. Numbers beyond 32 bits wrap.
@@ -35,4 +35,4 @@ class CommandChannel {
     MainWindow& mainWindow_;
 };
 
-}  // namespace mirtok::host
+}  // namespace mirtok::session
