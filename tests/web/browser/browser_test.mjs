@@ -527,6 +527,32 @@ async function accessibleLayer(browser, origin) {
   await expectPicture(page, "layer: a screen reader's click on the sound toggle", shot(seed, 1, steps));
   check('layer: the sound is told', (await news(page)).join() === 'Sound on');
   check('layer: the toggle reads "Sound on"', namedButtons(await accessibleNodes(page)).includes('Sound on'));
+
+  // To the end, by the first key that may be pressed; the end is told in the game's words.
+  let said = [];
+  for (let turn = 0; turn < 20 && !said.includes('Game over!'); ++turn) {
+    const before = (await news(page)).join('\n');
+    const pressed = await page.evaluate(() => {
+      const key = document.querySelector('#reader button[id^="reader-bt"][aria-disabled="false"]:not([hidden])');
+      return key && (key.click(), true);
+    });
+    if (!pressed) {
+      break;
+    }
+    said = await waitFor('the turn told', 5000, async () => {
+      const now = await news(page);
+      return (await idle(page)) && now.join('\n') !== before && now;
+    }).catch(() => []);
+  }
+  nodes = await accessibleNodes(page);
+  const result = said.find((t) => t === 'Sorry, you lost' || t === 'Congratulations, you won!');
+  check('layer: the end is told with the banners', said.at(-1) === 'Game over!' &&
+        (Boolean(result) || (said.includes('Game over!') && texts(nodes).includes('Sorry, you lost'))),
+        said.join(' / '));
+  check('layer: the banners are read', texts(nodes).includes('Game over!') &&
+        (texts(nodes).includes('Sorry, you lost') || texts(nodes).includes('Congratulations, you won!')),
+        texts(nodes).join(' | '));
+  check('layer: no key may be pressed once it is over', keyButtons(nodes).every((k) => k.disabled));
   await context.close();
 }
 
