@@ -36,6 +36,7 @@ const CanvasPicture* BrowserGame::draw(bool force) {
             toCanvasBytes(image, picture_.rgba);
         },
         force);
+    drewSinceDescribed_ = drewSinceDescribed_ || drew;
     return drew ? &picture_ : nullptr;
 }
 
@@ -44,6 +45,29 @@ void BrowserGame::setScale(double scale) {
         scale_ = scale;
         session_->forgetPicture();
     }
+}
+
+int BrowserGame::turnFlags() const {
+    const movie::GameState& s = session_->movie().state();
+    return (s.isplayersmove ? 1 : 0) | (s.gamestarted ? 2 : 0) | (s.gameended ? 4 : 0) |
+           (s.compbegins ? 8 : 0);
+}
+
+const std::string* BrowserGame::describe() {
+    const int flags = turnFlags();
+    if (!drewSinceDescribed_ && flags == describedFlags_) {
+        return nullptr;
+    }
+    drewSinceDescribed_ = false;
+    describedFlags_ = flags;
+    LayerState now = readLayer(*session_);
+    if (described_ && now == *described_) {
+        return nullptr;
+    }
+    description_ =
+        layerJson(now, described_ ? whatHappened(*described_, now) : std::vector<std::string>{});
+    described_ = std::move(now);
+    return &description_;
 }
 
 }  // namespace mirtok::web

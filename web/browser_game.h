@@ -18,6 +18,7 @@
 #include "render/renderer.h"
 #include "session/game_session.h"
 #include "session/input_filter.h"
+#include "web/accessible_layer.h"
 
 namespace mirtok::web {
 
@@ -66,13 +67,25 @@ class BrowserGame final {
     // draws at it.
     void setScale(double scale);
 
+    // The accessible layer's description (layerJson) when the stage or the turn changed since
+    // the last one, with what happened meanwhile; else null. Cheap when nothing changed: it
+    // reads the stage only after a draw that drew, or when the turn's flags moved (the keys
+    // lock without a change to the picture when the computer is asked to begin).
+    const std::string* describe();
+
   private:
+    int turnFlags() const;
+
     PageServices services_;
     std::unique_ptr<player::RandomSource> random_;
     std::unique_ptr<session::GameSession> session_;
     render::Renderer renderer_;
     CanvasPicture picture_;
     double scale_;
+    bool drewSinceDescribed_ = true;
+    int describedFlags_ = -1;
+    std::optional<LayerState> described_;
+    std::string description_;
 };
 
 }  // namespace mirtok::web

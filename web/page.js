@@ -126,6 +126,7 @@ var mirtokPage = (function () {
       return;
     }
     paint(false);
+    readerUpdate();
     schedule();
   }
 
@@ -192,9 +193,11 @@ var mirtokPage = (function () {
     });
   }
 
+  // The filter drops Tab for the game, but Tab still moves the page's focus, as on any page:
+  // into the accessible layer and out of it.
   function onKey(kind) {
     return guard(function (e) {
-      if (send(kind, Button.Other, 1, e.keyCode, modifiers(e), 0, 0)) {
+      if (send(kind, Button.Other, 1, e.keyCode, modifiers(e), 0, 0) && e.keyCode !== 9) {
         e.preventDefault();
       }
     });
@@ -205,7 +208,144 @@ var mirtokPage = (function () {
       Module._mirtok_set_scale(scale());
       paint(false);
     }
+    readerPlace();
   });
+
+  // --- The accessible layer ----------------------------------------------------------------
+  // Over the canvas and drawing nothing, it holds what the game says its stage shows
+  // (mirtok_describe): one element per item, placed where the stage draws it, so that a screen
+  // reader reads the game and can press its keys and buttons. A press is a click on the stage
+  // at the control's place, through the game's own input, as the mouse's. The mouse and the
+  // fingers pass through it to the canvas. A polite live region tells what just happened.
+  let reader = null;
+  let readerNews = null;
+  const readerItems = new Map();  // an item's id: its element and its last description
+  // Where the focus goes when its control leaves: the help's OK and the Help button stand
+  // in for each other.
+  const readerFocusMoves = { 'help': 'help-ok', 'help-ok': 'help' };
+
+  function readerAttach() {
+    reader = document.getElementById('reader');
+    readerNews = document.getElementById('reader-news');
+    canvas.setAttribute('aria-hidden', 'true');  // the layer tells all the picture does
+    if (window.ResizeObserver) {
+      new ResizeObserver(guard(readerPlace)).observe(canvas);
+    }
+  }
+
+  function readerShow(shown) {
+    reader.hidden = !shown;
+    readerNews.replaceChildren();
+    if (shown) {
+      readerPlace();
+    }
+  }
+
+  // The layer takes the canvas's box inside their common container.
+  function readerPlace() {
+    if (!reader || reader.hidden) {
+      return;
+    }
+    const container = reader.parentElement;
+    const box = canvas.getBoundingClientRect();
+    const outer = container.getBoundingClientRect();
+    reader.style.left = (box.left - outer.left - container.clientLeft) + 'px';
+    reader.style.top = (box.top - outer.top - container.clientTop) + 'px';
+    reader.style.width = box.width + 'px';
+    reader.style.height = box.height + 'px';
+  }
+
+  function readerElement(item) {
+    const element = document.createElement(item.button ? 'button' : 'p');
+    element.id = 'reader-' + item.id;
+    element.dataset.id = item.id;
+    if (item.button) {
+      element.type = 'button';
+      element.addEventListener('click', guard(function () { readerPress(item.id); }));
+    }
+    return element;
+  }
+
+  const percent = function (value, whole) { return (100 * value / whole) + '%'; };
+
+  function readerUpdate() {
+    const pointer = Module._mirtok_describe();
+    if (!pointer) {
+      return;
+    }
+    const description = JSON.parse(UTF8ToString(pointer));
+    const focused = reader.contains(document.activeElement) ? document.activeElement : null;
+    const shown = new Set();
+    let previous = null;
+    for (const item of description.items) {
+      let entry = readerItems.get(item.id);
+      if (!entry) {
+        // Ids keep one order, so a new element goes after the one before it.
+        entry = { element: readerElement(item), item: null };
+        readerItems.set(item.id, entry);
+        if (previous) {
+          previous.after(entry.element);
+        } else {
+          reader.prepend(entry.element);
+        }
+      }
+      const element = entry.element;
+      if (element.textContent !== item.text) {
+        element.textContent = item.text;
+      }
+      if (item.button) {
+        element.setAttribute('aria-disabled', item.on ? 'false' : 'true');
+      }
+      element.style.left = percent(item.x, stageWidth);
+      element.style.top = percent(item.y, stageHeight);
+      element.style.width = percent(item.w, stageWidth);
+      element.style.height = percent(item.h, stageHeight);
+      element.hidden = false;
+      entry.item = item;
+      shown.add(item.id);
+      previous = element;
+    }
+    // (No destructuring here: Debian's emscripten minifies it wrongly.)
+    readerItems.forEach(function (entry, id) {
+      if (!shown.has(id)) {
+        entry.element.hidden = true;
+      }
+    });
+    if (description.news.length) {
+      readerNews.replaceChildren();
+      for (const text of description.news) {
+        const line = document.createElement('p');
+        line.textContent = text;
+        readerNews.append(line);
+      }
+    }
+    if (focused && focused.hidden) {
+      readerHandFocusOn(focused.dataset.id);
+    }
+  }
+
+  // A control that had the focus and left (the help opened or closed) hands it on; after
+  // the event, so that the key whose press did it acts on nothing else.
+  function readerHandFocusOn(id) {
+    setTimeout(guard(function () {
+      const next = readerItems.get(readerFocusMoves[id]);
+      if (next && !next.element.hidden) {
+        next.element.focus();
+      }
+    }), 0);
+  }
+
+  function readerPress(id) {
+    const entry = readerItems.get(id);
+    if (!running || !entry || entry.element.hidden) {
+      return;
+    }
+    const x = entry.item.x + entry.item.w / 2;
+    const y = entry.item.y + entry.item.h / 2;
+    wakeAudio();
+    send(Kind.MouseDown, Button.Left, 1, 0, 0, x, y);
+    send(Kind.MouseUp, Button.Left, 1, 0, 0, x, y);
+  }
 
   // Browsers let a page sound only once the player has clicked it: the first press starts
   // the audio. Without WebAudio the game plays silently.
@@ -234,6 +374,8 @@ var mirtokPage = (function () {
     }
     running = true;
     paint(true);
+    readerShow(true);
+    readerUpdate();
     schedule();
   }
 
@@ -242,6 +384,7 @@ var mirtokPage = (function () {
     running = false;
     Module._mirtok_stop();
     canvas.hidden = true;
+    readerShow(false);
     document.getElementById('thanks').hidden = false;
     document.getElementById('again').focus();
   }
@@ -262,6 +405,7 @@ var mirtokPage = (function () {
     window.addEventListener('resize', onResize);
     document.addEventListener('visibilitychange', onVisibility);
     document.getElementById('again').addEventListener('click', guard(startGame));
+    readerAttach();
   }
 
   Module.onRuntimeInitialized = guard(function () {

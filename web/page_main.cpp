@@ -195,6 +195,14 @@ EMSCRIPTEN_KEEPALIVE int mirtok_picture_size() {
     return game ? game->picture().width | game->picture().height << 16 : 0;
 }
 
+// The accessible layer's description as UTF-8 JSON (web/accessible_layer.h) if the stage or
+// the turn changed since the last call, else 0; the page reads it after every change.
+EMSCRIPTEN_KEEPALIVE const char* mirtok_describe() {
+    web::BrowserGame* game = page().game.get();
+    const std::string* description = game ? game->describe() : nullptr;
+    return description ? description->c_str() : nullptr;
+}
+
 // The game's icon, size x size RGBA bytes, for the page's favicon.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* mirtok_icon(int size) {
     Page& p = page();

@@ -259,6 +259,40 @@ TEST(BrowserGame, PlaysWithTheDefaultsWhenStorageIsRefused) {
     EXPECT_TRUE(page.errors.empty()) << "a refused store says nothing";
 }
 
+// The page reads the layer after every change; it costs a reading only when something moved.
+TEST(BrowserGame, DescribesTheLayerOnlyWhenTheStageOrTheTurnChanged) {
+    Page page;
+    auto game = page.start(4);
+    game->draw();
+    const std::string* first = game->describe();
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first->find("\"news\":[]"), std::string::npos) << "the deal needs no news";
+    EXPECT_EQ(game->describe(), nullptr);
+    game->draw(true);
+    EXPECT_EQ(game->describe(), nullptr) << "the same stage drawn again";
+
+    // The computer is asked to begin: the keys lock, and the picture stays as it was.
+    click(*game, buttonAt(movie::layout::compBeginsButton));
+    EXPECT_EQ(game->draw(), nullptr);
+    const std::string* locked = game->describe();
+    ASSERT_NE(locked, nullptr);
+    EXPECT_NE(locked->find("The computer's turn."), std::string::npos);
+    for (const char* key :
+         {"bt00", "bt01", "bt02", "bt10", "bt11", "bt12", "bt20", "bt21", "bt22"}) {
+        const std::size_t at = locked->find(std::string("{\"id\":\"") + key + '"');
+        ASSERT_NE(at, std::string::npos) << key;
+        EXPECT_EQ(locked->compare(locked->find('}', at) - 10, 10, "\"on\":false"), 0)
+            << key << " may not be pressed: " << *locked;
+    }
+
+    page.settle(*game);
+    game->draw();
+    const std::string* answered = game->describe();
+    ASSERT_NE(answered, nullptr);
+    EXPECT_NE(answered->find("\"The computer pressed "), std::string::npos) << *answered;
+    EXPECT_NE(answered->find("Your turn: "), std::string::npos);
+}
+
 // ?seed=N on the page, MIRTOK_SEED=N on the desktop: one rule.
 TEST(DealSeed, IsTheWholeTextAsAnUnsigned32BitNumber) {
     const struct {

@@ -389,6 +389,173 @@ async function touchPlays(browser, origin) {
   await context.close();
 }
 
+// The accessible layer as Chromium gives it to a screen reader: what is not ignored in the
+// accessibility tree, with each node's role, name and disabled state.
+async function accessibleNodes(page) {
+  const cdp = await page.createCDPSession();
+  try {
+    const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+    return nodes.filter((n) => !n.ignored).map((n) => {
+      const property = (name) => (n.properties || []).find((p) => p.name === name)?.value.value;
+      return { role: n.role?.value, name: n.name?.value ?? '', disabled: property('disabled') === true,
+               live: property('live') };
+    });
+  } finally {
+    await cdp.detach();
+  }
+}
+
+const namedButtons = (nodes) => nodes.filter((n) => n.role === 'button').map((n) => n.name);
+const keyButtons = (nodes) => nodes.filter((n) => n.role === 'button' && /^[1-9]$/.test(n.name));
+const texts = (nodes) => nodes.filter((n) => n.role === 'StaticText').map((n) => n.name);
+
+async function news(page) {
+  return page.evaluate(() => [...document.querySelectorAll('#reader-news p')].map((p) => p.textContent));
+}
+
+async function focusedId(page) {
+  return page.evaluate(() => document.activeElement && document.activeElement.id);
+}
+
+// A screen reader's player: the stage read from the accessibility tree, the keys and buttons
+// pressed from the keyboard and by the click a screen reader sends, what happened told in a
+// polite live region; Tab goes through the layer and out of it, and the layer draws nothing.
+async function accessibleLayer(browser, origin) {
+  const seed = 5;
+  const context = await browser.createBrowserContext();
+  const page = await openPage(context, `${origin}/?seed=${seed}`, 1);
+  let nodes = await accessibleNodes(page);
+  check('layer: the canvas leaves the telling to the layer', !nodes.some((n) => n.role === 'Canvas'));
+  const keys = keyButtons(nodes);
+  check('layer: nine keys, 1 to 9, each may be pressed',
+        keys.length === 9 && keys.map((k) => k.name).sort().join('') === '123456789' &&
+        keys.every((k) => !k.disabled), JSON.stringify(keys));
+  const buttonNames = namedButtons(nodes);
+  for (const name of ['New Game', 'Comp. begins', 'Level', 'Help', 'More Games', 'Exit', 'Sound off']) {
+    check(`layer: the button "${name}"`, buttonNames.includes(name), buttonNames.join(', '));
+  }
+  const indicator = texts(nodes).map((t) => /^Indicator: (3[0-5])$/.exec(t)).find(Boolean);
+  check('layer: the indicator', Boolean(indicator), texts(nodes).join(' | '));
+  for (const text of ['Your turn: any key.', 'Level: 3', 'Score: Hum. 0, Comp. 0']) {
+    check(`layer: "${text}"`, texts(nodes).includes(text), texts(nodes).join(' | '));
+  }
+  check('layer: a polite live region', nodes.some((n) => n.role === 'status' && n.live === 'polite'));
+  const places = await page.evaluate(() => {
+    const box = (id) => document.getElementById(id).getBoundingClientRect();
+    const [layer, game, key] = [box('reader'), box('game'), box('reader-bt12')];
+    return { layer: [layer.left, layer.top, layer.width, layer.height],
+             game: [game.left, game.top, game.width, game.height],
+             key: [key.left + key.width / 2 - game.left, key.top + key.height / 2 - game.top] };
+  });
+  check('layer: it lies on the canvas', places.layer.join() === places.game.join(),
+        JSON.stringify(places));
+  check('layer: a key lies where it is drawn', places.key.join() === [195, 205].join(),
+        JSON.stringify(places.key));
+
+  // Tab walks the sixteen controls, then leaves the game; Shift+Tab comes back.
+  const walked = [];
+  for (let i = 0; i < 17; ++i) {
+    await page.keyboard.press('Tab');
+    walked.push(await focusedId(page));
+  }
+  check('layer: Tab goes through every control in order',
+        walked.slice(0, 16).join() === ['bt00', 'bt01', 'bt02', 'bt10', 'bt11', 'bt12', 'bt20', 'bt21',
+                                        'bt22', 'new-game', 'comp-begins', 'level-button', 'help',
+                                        'more-games', 'exit', 'sound'].map((id) => 'reader-' + id).join(),
+        walked.join());
+  check('layer: Tab then leaves the game', !walked[16] || !walked[16].startsWith('reader-'), walked[16]);
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('Tab');
+  await page.keyboard.up('Shift');
+  check('layer: Shift+Tab comes back', (await focusedId(page)) === 'reader-sound');
+  await expectPicture(page, 'layer: focus draws nothing and Tab does nothing to the stage',
+                      shot(seed, 1, []));
+
+  // Enter on a key presses it, as a click there would.
+  const value = Number(keys[5].name);  // row 1, column 2, in reading order
+  const ind = Number(indicator[1]);
+  await page.focus('#reader-bt12');
+  await page.keyboard.press('Enter');
+  const pressed = await waitFor('the press told', 3000, async () => {
+    const said = await news(page);
+    return said.length && said[0].startsWith('You pressed') && said;
+  }).catch(() => []);
+  check('layer: the press is told', pressed.join() === `You pressed ${value}. ${ind - value} left.`,
+        pressed.join(' / '));
+  const steps = ['--press', '1,2', '--frames', '30'];
+  await expectPicture(page, 'layer: Enter on a key is its press', shot(seed, 1, steps));
+  const answer = await waitFor("the computer's press told", 3000, async () => {
+    const said = await news(page);
+    return said.length && said[0].startsWith('The computer') && said[0];
+  }).catch(() => '');
+  const told = /^The computer pressed (\d)\. (\d+) left\. Your turn: (\d), (\d) or (\d)\.$/.exec(answer);
+  check("layer: the computer's press and the keys that may follow are told", Boolean(told), answer);
+  nodes = await accessibleNodes(page);
+  const open = keyButtons(nodes).filter((k) => !k.disabled).map((k) => k.name);
+  check('layer: just those keys may be pressed', told && open.join() === told.slice(3).join(),
+        `${open.join()} against ${answer}`);
+
+  // A key that may not be pressed is pressed all the same, and the game ignores it.
+  const locked = await page.evaluate(() =>
+    document.querySelector('#reader button[aria-disabled="true"]').id);
+  await page.focus(`#${locked}`);
+  await page.keyboard.press('Enter');
+  await expectPicture(page, 'layer: a key off the line does nothing', shot(seed, 1, steps));
+
+  // The help by Space; its OK takes the focus, and Enter closes it once.
+  await page.focus('#reader-help');
+  await page.keyboard.press('Space');
+  steps.push('--button', 'help');
+  await expectPicture(page, 'layer: Space on Help opens it', shot(seed, 1, steps));
+  nodes = await accessibleNodes(page);
+  check('layer: the help is read and the stage under it is not',
+        texts(nodes).some((t) => t.startsWith('The Calculator has 9 keys arranged in 3 columns and 3 rows.')) &&
+        namedButtons(nodes).join() === 'OK', namedButtons(nodes).join());
+  check('layer: the focus goes to OK',
+        await waitFor('OK focused', 2000, async () => (await focusedId(page)) === 'reader-help-ok')
+          .catch(() => false));
+  await page.keyboard.press('Enter');
+  steps.push('--key', '13');
+  await expectPicture(page, 'layer: Enter on OK closes the help once', shot(seed, 1, steps));
+  check('layer: the focus goes back to Help',
+        await waitFor('Help focused', 2000, async () => (await focusedId(page)) === 'reader-help')
+          .catch(() => false));
+
+  // The click a screen reader sends to the element it activates.
+  await page.$eval('#reader-sound', (b) => b.click());
+  steps.push('--sound');
+  await expectPicture(page, "layer: a screen reader's click on the sound toggle", shot(seed, 1, steps));
+  check('layer: the sound is told', (await news(page)).join() === 'Sound on');
+  check('layer: the toggle reads "Sound on"', namedButtons(await accessibleNodes(page)).includes('Sound on'));
+
+  // To the end, by the first key that may be pressed; the end is told in the game's words.
+  let said = [];
+  for (let turn = 0; turn < 20 && !said.includes('Game over!'); ++turn) {
+    const before = (await news(page)).join('\n');
+    const pressed = await page.evaluate(() => {
+      const key = document.querySelector('#reader button[id^="reader-bt"][aria-disabled="false"]:not([hidden])');
+      return key && (key.click(), true);
+    });
+    if (!pressed) {
+      break;
+    }
+    said = await waitFor('the turn told', 5000, async () => {
+      const now = await news(page);
+      return (await idle(page)) && now.join('\n') !== before && now;
+    }).catch(() => []);
+  }
+  nodes = await accessibleNodes(page);
+  const result = said.find((t) => t === 'Sorry, you lost' || t === 'Congratulations, you won!');
+  check('layer: the end is told with the banners', said.at(-1) === 'Game over!' &&
+        (Boolean(result) || (said.includes('Game over!') && texts(nodes).includes('Sorry, you lost'))),
+        said.join(' / '));
+  check('layer: the banners are read', texts(nodes).includes('Game over!') &&
+        (texts(nodes).includes('Sorry, you lost') || texts(nodes).includes('Congratulations, you won!')),
+        texts(nodes).join(' | '));
+  check('layer: no key may be pressed once it is over', keyButtons(nodes).every((k) => k.disabled));
+  await context.close();
+}
+
 // The tab's icon is the desktop's, drawn by the same code.
 async function favicon(browser, origin) {
   const context = await browser.createBrowserContext();
@@ -445,6 +612,7 @@ async function main() {
     await moreGames(browser, origin);
     await scriptErrorGoesOn(browser, origin);
     await touchPlays(browser, origin);
+    await accessibleLayer(browser, origin);
     if (options.icon) {
       await favicon(browser, origin);
     }
