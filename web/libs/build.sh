@@ -34,19 +34,24 @@ export EMCC_CORES=$jobs
 say() { echo "web-libs: [${SECONDS}s] $*" >&2; }
 
 # step WHAT COMMAND...: runs COMMAND with its output in a log of its own, shown only if it fails,
-# and then ends the build (the cache runs the builders where set -e does not hold).
+# and then ends the build (the cache runs the builders where set -e does not hold). attempt is
+# the same but only returns the failure, for a caller with a way round it.
 logs=$root/logs
 mkdir -p "$logs"
+log_of() { echo "$logs/$(echo "$1" | tr -c 'A-Za-z0-9._\n-' '-').log"; }
+attempt() {
+    say "$1"
+    "${@:2}" >"$(log_of "$1")" 2>&1
+}
+show_log() {
+    echo "web-libs: $1 failed; its log, $(log_of "$1"):" >&2
+    cat "$(log_of "$1")" >&2
+}
 step() {
-    local what=$1 log
-    log=$logs/$(echo "$1" | tr -c 'A-Za-z0-9._\n-' '-').log
-    shift
-    say "$what"
-    if ! "$@" >"$log" 2>&1; then
-        echo "web-libs: $what failed; its log, $log:" >&2
-        cat "$log" >&2
+    attempt "$@" || {
+        show_log "$1"
         exit 1
-    fi
+    }
 }
 
 # The upstream versions the patches are written for; the Debian revision is the one installed
@@ -177,12 +182,14 @@ build_libs() {
     [ -n "$candidates" ] || apt_update
     local p
     for p in "${packages[@]}"; do
-        if ! step "fetching $p ${debver[$p]}" \
+        if ! attempt "fetching $p ${debver[$p]}" \
             apt-get "${apt_opts[@]}" source --download-only -q "$p=${debver[$p]}"; then
             # pixman's Debian diff is missing from the archive; its upstream tarball is all it
             # needs.
-            [ "$p" = pixman ] && ls pixman_"${upstream[pixman]}".orig.tar.* >/dev/null 2>&1 ||
+            [ "$p" = pixman ] && ls pixman_"${upstream[pixman]}".orig.tar.* >/dev/null 2>&1 || {
+                show_log "fetching $p ${debver[$p]}"
                 exit 1
+            }
             say "pixman's Debian diff is missing from the archive: building its upstream tarball"
         fi
     done
