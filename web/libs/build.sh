@@ -84,10 +84,12 @@ EOF
 export EM_CONFIG=$emdir/config
 unset EM_CACHE EM_NODE_JS EM_FROZEN_CACHE
 
-# The system libraries the libraries' checks, the game, its tests and its tools link, built once
-# for every clone. A library missing from the list is still built, into the private copy.
+# The system libraries the libraries' checks, the game, its tests and its tools link (with
+# wasm's exceptions, "-except"), built once for every clone. A library missing from the list
+# is still built, into the private copy.
 em_libs=(libc libc-debug libcompiler_rt libdlmalloc libstubs libstubs-debug libnoexit
-    libc++-noexcept libc++abi-noexcept libsockets libhtml5 libGL libal)
+    libc++-noexcept libc++abi-noexcept libc++-except libc++abi-except libunwind-except
+    libsockets libhtml5 libGL libal)
 build_em_libs() {
     EM_CACHE=$1 step "building emscripten's system libraries" embuilder build "${em_libs[@]}"
     # Emscripten empties a cache whose record of the configuration is not its own.
