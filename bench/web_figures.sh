@@ -30,16 +30,9 @@ for f in "$page/index.wasm" "$game" "$timer" "$redraw" "$chromium"; do
     }
 done
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/mirtok-web-figures.XXXXXX")
-xvfb_pid= wm_pid=
-cleanup() {
-    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
+# The display harness's work folder and cleanup serve the whole script, and its private Xvfb
+# with openbox the desktop's figures.
+. tests/harness/x11.sh
 
 bytes() { stat -c %s "$@" | awk '{ s += $1 } END { print s }'; }
 gzipped() { cat "$@" | gzip -9 | wc -c; }
@@ -66,30 +59,16 @@ native_redraw=$("$redraw" --benchmark_filter='BM_PageRedraw/1$' --benchmark_repe
     --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
     awk -F, '/_median/ { printf "%.3f", $4 / 1000 }')
 
-# --- the desktop, under a private Xvfb ------------------------------------------------------------
-unset WAYLAND_DISPLAY GDK_SCALE MIRTOK_SEED
-export XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config SDL_AUDIODRIVER=dummy
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 250); do
-    [ -s "$work/display" ] && break
-    sleep 0.02
-done
-export DISPLAY=:$(cat "$work/display")
-openbox >"$work/wm.log" 2>&1 &
-wm_pid=$!
-for _ in $(seq 250); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.02
-done
+# --- the desktop, under the harness's Xvfb ---------------------------------------------------
+start_display
 
 : >"$work/visible"
 : >"$work/idle"
 for _ in $(seq "$runs"); do
-    coproc TIMER { "$timer" "$game"; }
-    read -r what ms pid _ <&"${TIMER[0]}"
-    [ "$what" = visible ] || {
-        echo "the window never showed" >&2
+    coproc TIMER { "$timer" "$game" 2>"$work/timer.err"; }
+    read -r what ms pid _ <&"${TIMER[0]}" || true
+    [ "${what:-}" = visible ] || {
+        echo "the window never showed: $(cat "$work/timer.err")" >&2
         exit 1
     }
     echo "$ms" >>"$work/visible"

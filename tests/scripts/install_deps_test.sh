@@ -60,7 +60,7 @@ hold() {
         open(my $held, ">", $ARGV[3]) or die "$!"; close($held); sleep $ARGV[2]' \
         "$1" "$root/$2" "$3" "$work/held" &
     holders+=($!)
-    local deadline=$(($(date +%s%3N) + 5000))
+    local deadline=$(($(date +%s%3N) + 20000))
     until [ -e "$work/held" ]; do
         [ "$(date +%s%3N)" -lt "$deadline" ] || {
             fail "the lock holder did not start"
@@ -107,7 +107,10 @@ while read -r name kind lock hold bound; do
         grep -q "^error: gave up after $bound s waiting for $root/$lock, held by process [0-9]* (perl)$" \
             "$work/err" || fail "$name: no line giving up and naming the lock's holder: $(tail -n1 "$work/err")"
         [ -z "$calls" ] || fail "$name: apt-get ran: $calls"
-        [ "$elapsed" -lt $(((bound + 3) * 1000)) ] || fail "$name: gave up only after $elapsed ms"
+        # Given up at the bound, not when the holder let go: no figure of how soon, which a
+        # loaded machine would stretch.
+        [ "$elapsed" -ge $((bound * 1000 - 500)) ] && [ "$elapsed" -lt $(((hold - 10) * 1000)) ] ||
+            fail "$name: gave up after $elapsed ms, against a bound of $bound s and a holder of $hold s"
         ;;
     *)
         [ "$status" = 0 ] || fail "$name: exit status $status:"$'\n'"$(cat "$work/err")"

@@ -46,6 +46,11 @@ const soundToggle = { x: (385.25 + 453.25) / 2, y: (346.05 + 366.05) / 2 };
 
 // --- waiting on conditions ----------------------------------------------------------------------
 
+// How long a step may take: a bound that a loaded two-core machine meets (Chromium drawing in
+// software beside a parallel test run), never how long it is expected to take. Figures are
+// bench/web_figures.sh's.
+const boundMs = 10000;
+
 async function waitFor(what, deadlineMs, condition) {
   const end = Date.now() + deadlineMs;
   for (;;) {
@@ -122,7 +127,7 @@ function check(what, ok, detail = '') {
 async function expectPicture(page, what, expected) {
   let last = null;
   try {
-    await waitFor(what, 5000, async () => {
+    await waitFor(what, boundMs, async () => {
       last = await canvasPicture(page);
       return differing(last, expected) === 0;
     });
@@ -194,7 +199,7 @@ async function openPage(context, url, scale, before = null) {
 }
 
 async function waitForFirstPicture(page) {
-  await waitFor('the first picture', 10000, () =>
+  await waitFor('the first picture', boundMs, () =>
     page.evaluate(() => performance.getEntriesByName('mirtok-first-picture').length > 0));
 }
 
@@ -227,7 +232,7 @@ async function playAtScale(browser, origin, scale) {
   };
   await play('a press and the answer', () => clickStage(page, keyCentre(1, 2)),
              ['--press', '1,2', '--frames', '30']);
-  await waitFor('idle after the answer', 3000, () => idle(page));
+  await waitFor('idle after the answer', boundMs, () => idle(page));
   const framesAtRest = await page.evaluate(() => window.__seen.frames);
   await play('the help', () => clickStage(page, buttons.help), ['--button', 'help']);
   await play('Escape closes the help', () => page.keyboard.press('Escape'), ['--key', '27']);
@@ -259,7 +264,7 @@ async function settingsLiveOn(browser, origin) {
   await clickStage(page, buttons.level);
   await clickStage(page, buttons.level);
   await clickStage(page, buttons.exit);
-  const thanks = await waitFor('the farewell', 2000, () =>
+  const thanks = await waitFor('the farewell', boundMs, () =>
     page.evaluate(() => !document.getElementById('thanks').hidden &&
                         document.getElementById('game').hidden &&
                         document.getElementById('thanks').textContent));
@@ -314,15 +319,15 @@ async function soundsStart(browser, origin) {
     window.__seen.contexts.filter((c) => c.state === 'running').length);
   check('no audio runs before the first click', before === 0);
   await clickStage(page, soundToggle);
-  const running = await waitFor('a running audio context', 2000, () =>
+  const running = await waitFor('a running audio context', boundMs, () =>
     page.evaluate(() => window.__seen.contexts.some((c) => c.state === 'running')))
     .catch(() => false);
   check('an audio context runs after the first click', running);
   await clickStage(page, keyCentre(0, 0));
-  const sounds = await waitFor('the press sound', 2000, () =>
+  const sounds = await waitFor('the press sound', boundMs, () =>
     page.evaluate(() => window.__seen.sounds >= 1)).catch(() => false);
   check("the press's sound starts", sounds);
-  const answer = await waitFor("the computer's sound", 4000, () =>
+  const answer = await waitFor("the computer's sound", boundMs, () =>
     page.evaluate(() => window.__seen.sounds >= 2)).catch(() => false);
   check("the computer's answer sounds too", answer);
   await context.close();
@@ -339,7 +344,7 @@ async function moreGames(browser, origin) {
   };
   browser.on('targetcreated', listener);
   await clickStage(page, buttons['more-games']);
-  await waitFor('a new tab', 3000, () => opened.length > 0).catch(() => {});
+  await waitFor('a new tab', boundMs, () => opened.length > 0).catch(() => {});
   // Give a second tab, if one were coming, the time the first took.
   await waitFor('no second tab', 300, () => opened.length > 1).catch(() => {});
   browser.off('targetcreated', listener);
@@ -361,7 +366,7 @@ async function scriptErrorGoesOn(browser, origin) {
   });
   const errorsBefore = consoleErrors.length;
   await clickStage(page, buttons['more-games']);
-  await waitFor('the error in the console', 2000, () => consoleErrors.length > errorsBefore)
+  await waitFor('the error in the console', boundMs, () => consoleErrors.length > errorsBefore)
     .catch(() => {});
   const logged = consoleErrors.splice(errorsBefore);
   check('a script error shows in the console', logged.some((e) => e.includes('no tab today')),
@@ -560,7 +565,7 @@ async function accessibleLayer(browser, origin) {
 async function favicon(browser, origin) {
   const context = await browser.createBrowserContext();
   const page = await openPage(context, `${origin}/?seed=1`, 1);
-  const href = await waitFor('the icon', 3000, () => page.evaluate(() => {
+  const href = await waitFor('the icon', boundMs, () => page.evaluate(() => {
     const h = document.querySelector('link[rel="icon"]').href;
     return h.startsWith('data:image/png') && h;
   })).catch(() => '');
