@@ -100,8 +100,32 @@ async function canvasBox(page) {
   });
 }
 
-async function screenshotPicture(page) {
-  return PNG.sync.read(Buffer.from(await page.screenshot({ clip: await canvasBox(page) })));
+// The whole viewport as the screen shows it (a clip would ignore the page's zoom): the stage's
+// device pixels cut out of it, and how many pixels outside the stage are not the white paper.
+async function screenPicture(page) {
+  const screen = PNG.sync.read(Buffer.from(await page.screenshot()));
+  const { box, dpr } = await page.evaluate(() => {
+    const r = document.getElementById('game').getBoundingClientRect();
+    return { box: { x: r.left, y: r.top, width: r.width, height: r.height },
+             dpr: window.devicePixelRatio };
+  });
+  const x = Math.round(box.x * dpr);
+  const y = Math.round(box.y * dpr);
+  const width = Math.round((box.x + box.width) * dpr) - x;
+  const height = Math.round((box.y + box.height) * dpr) - y;
+  const stagePart = new PNG({ width: Math.max(0, width), height: Math.max(0, height) });
+  let outside = 0;
+  for (let row = 0; row < screen.height; ++row) {
+    for (let column = 0; column < screen.width; ++column) {
+      const i = (row * screen.width + column) * 4;
+      if (column >= x && column < x + width && row >= y && row < y + height) {
+        screen.data.copy(stagePart.data, ((row - y) * width + column - x) * 4, i, i + 4);
+      } else if (screen.data[i] !== 255 || screen.data[i + 1] !== 255 || screen.data[i + 2] !== 255) {
+        ++outside;
+      }
+    }
+  }
+  return { stage: stagePart, outside: outside };
 }
 
 // --- the checks -----------------------------------------------------------------------------------
@@ -131,9 +155,14 @@ async function expectPicture(page, what, expected) {
   }
   check(`${what}: canvas`, differing(last, expected) === 0,
         `${differing(last, expected)} pixels differ`);
-  const screen = await screenshotPicture(page);
-  check(`${what}: screenshot`, differing(screen, expected) === 0,
-        `${differing(screen, expected)} pixels differ`);
+  const screen = await screenPicture(page);
+  check(`${what}: on screen`, differing(screen.stage, expected) === 0 && screen.outside === 0,
+        `${differing(screen.stage, expected)} pixels differ, ${screen.outside} beside the stage`);
+}
+
+// The renderer's scale the page chose.
+async function stageScale(page) {
+  return page.evaluate(() => Number(document.getElementById('game').dataset.scale));
 }
 
 async function clickStage(page, point) {
@@ -248,6 +277,212 @@ async function playAtScale(browser, origin, scale) {
   await play('a new game', () => clickStage(page, buttons['new-game']), ['--button', 'new-game']);
   await play('the computer begins', () => clickStage(page, buttons['comp-begins']),
              ['--button', 'comp-begins', '--frames', '40']);
+  await context.close();
+}
+
+// --- every screen ---------------------------------------------------------------------------------
+
+// Every device pixel of each viewport is whole; the stage's centre is not, at most densities.
+const screens = [
+  ['a phone upright', { width: 390, height: 844, deviceScaleFactor: 3 }, true],
+  ['a phone on its side', { width: 844, height: 390, deviceScaleFactor: 3 }, true],
+  ['a tablet', { width: 820, height: 1180, deviceScaleFactor: 2 }, true],
+  ['a large tablet', { width: 1024, height: 1366, deviceScaleFactor: 2 }, true],
+  ['a small window', { width: 420, height: 300, deviceScaleFactor: 1 }, false],
+  ...[1, 1.25, 1.5, 1.75, 2, 2.625, 3].map((d) =>
+    [`a window at density ${d}`, { width: 808, height: 616, deviceScaleFactor: d }, false]),
+];
+
+async function openScreen(context, url, viewport, touch) {
+  const page = await context.newPage();
+  page.on('console', (m) => {
+    if (m.type() === 'error' || m.type() === 'warn' || m.type() === 'warning') {
+      consoleErrors.push(`${url}: ${m.text()}`);
+    }
+  });
+  page.on('pageerror', (e) => consoleErrors.push(`${url}: ${e.message}`));
+  await page.setViewport({ ...viewport, hasTouch: touch, isMobile: touch });
+  await page.goto(url);
+  await waitForFirstPicture(page);
+  return page;
+}
+
+// The stage lies whole inside the viewport, nothing scrolls, and it is as large as it may be.
+async function checkFit(page, what, touch) {
+  const fit = await page.evaluate(() => {
+    const root = document.documentElement;
+    const r = document.getElementById('game').getBoundingClientRect();
+    return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width,
+             height: r.height, viewWidth: root.clientWidth, viewHeight: root.clientHeight,
+             scrollWidth: root.scrollWidth, scrollHeight: root.scrollHeight,
+             coarse: window.matchMedia('(pointer: coarse)').matches,
+             scale: Number(document.getElementById('game').dataset.scale),
+             dpr: window.devicePixelRatio };
+  });
+  const inside = fit.left >= 0 && fit.top >= 0 && fit.right <= fit.viewWidth &&
+                 fit.bottom <= fit.viewHeight;
+  check(`${what}: the stage lies inside the viewport`, inside, JSON.stringify(fit));
+  check(`${what}: nothing scrolls`, fit.scrollWidth <= fit.viewWidth &&
+        fit.scrollHeight <= fit.viewHeight, `${fit.scrollWidth} x ${fit.scrollHeight}`);
+  check(`${what}: the screen's pointer is told`, fit.coarse === touch);
+  // Fills the viewport but for a small margin, or is at its natural size (a mouse's screen),
+  // or at the desktop's largest scale.
+  const fills = fit.width >= fit.viewWidth - 20 || fit.height >= fit.viewHeight - 20;
+  const natural = Math.abs(fit.width - 460) < 1 && Math.abs(fit.height - 370) < 1;
+  const largest = fit.scale === 4;
+  check(`${what}: the stage is as large as it may be`,
+        touch ? fills || largest : natural || (fills && fit.width < 460), JSON.stringify(fit));
+  return fit.scale;
+}
+
+// On each screen: the first deal and a press at the scale that fits, to the pixel.
+async function everyScreen(browser, origin) {
+  for (const [what, viewport, touch] of screens) {
+    const seed = 12;
+    const context = await browser.createBrowserContext();
+    const page = await openScreen(context, `${origin}/?seed=${seed}`, viewport, touch);
+    const scale = await checkFit(page, what, touch);
+    await expectPicture(page, `${what} (scale ${scale}): the first deal`, shot(seed, scale, []));
+    const box = await canvasBox(page);
+    const key = keyCentre(1, 1);
+    const at = { x: box.x + key.x * box.width / 460, y: box.y + key.y * box.height / 370 };
+    await (touch ? page.touchscreen.tap(at.x, at.y) : page.mouse.click(at.x, at.y));
+    await expectPicture(page, `${what}: a press and the answer`,
+                        shot(seed, scale, ['--press', '1,1', '--frames', '30']));
+    await context.close();
+  }
+}
+
+// Turning a phone, or moving a window to a screen of another density, keeps the game; the
+// picture follows at the new scale, even when the viewport's size stays.
+async function screenChanges(browser, origin) {
+  const seed = 13;
+  const steps = ['--press', '0,2', '--frames', '30'];
+  const changes = [
+    ['a phone turned', { width: 390, height: 844, deviceScaleFactor: 3 },
+      [{ width: 844, height: 390, deviceScaleFactor: 3 }, { width: 390, height: 844, deviceScaleFactor: 3 }], true],
+    ['a window moved to other screens', { width: 808, height: 616, deviceScaleFactor: 1 },
+      [{ width: 808, height: 616, deviceScaleFactor: 2 }, { width: 808, height: 616, deviceScaleFactor: 1.5 },
+       { width: 808, height: 616, deviceScaleFactor: 8 }], false],
+  ];
+  for (const [what, first, later, touch] of changes) {
+    const context = await browser.createBrowserContext();
+    const page = await openScreen(context, `${origin}/?seed=${seed}`, first, touch);
+    const box = await canvasBox(page);
+    const key = keyCentre(0, 2);
+    const at = { x: box.x + key.x * box.width / 460, y: box.y + key.y * box.height / 370 };
+    await (touch ? page.touchscreen.tap(at.x, at.y) : page.mouse.click(at.x, at.y));
+    await waitFor('idle after the answer', 3000, () => idle(page));
+    for (const viewport of later) {
+      await page.setViewport({ ...viewport, hasTouch: touch, isMobile: touch });
+      const name = `${what}: at ${viewport.width} x ${viewport.height}, density ${viewport.deviceScaleFactor}`;
+      // The picture is redrawn at the new density with no frame or input to prompt it.
+      const scale = await waitFor(`${name}: the new scale`, 3000, async () => {
+        const s = await stageScale(page);
+        const c = await page.evaluate(() => document.getElementById('game').width);
+        return c === Math.round(460 * s) && s;
+      }).catch(() => stageScale(page));
+      check(`${name}: the scale is bounded at 4`, scale <= 4, String(scale));
+      await checkFit(page, name, touch);
+      await expectPicture(page, `${name} (scale ${scale})`, shot(seed, scale, steps));
+    }
+    await context.close();
+  }
+}
+
+// --- loading, and a game that cannot start -----------------------------------------------------------
+
+async function statusShown(page) {
+  return page.evaluate(() => {
+    const status = document.getElementById('status');
+    const retry = document.getElementById('retry');
+    return { shown: !status.hidden && status.getBoundingClientRect().height > 0,
+             text: document.getElementById('status-text').textContent,
+             retry: !retry.hidden && retry.getBoundingClientRect().width > 0,
+             stage: !document.getElementById('game').hidden };
+  });
+}
+
+// A page whose requests for files ending in SUFFIX go to HOLD(request, count) once it is asked.
+async function interceptedPage(context, suffix, hold) {
+  const page = await context.newPage();
+  await page.setViewport({ width: 808, height: 616, deviceScaleFactor: 1 });
+  await page.setRequestInterception(true);
+  let count = 0;
+  page.on('request', (request) => {
+    const file = new URL(request.url()).pathname;
+    if (file.endsWith(suffix)) {
+      hold(request, ++count);
+    } else {
+      request.continue();
+    }
+  });
+  return page;
+}
+
+// From the first paint a loading line stands where the stage will be; the first deal replaces it.
+async function loadingLine(browser, origin) {
+  const context = await browser.createBrowserContext();
+  let held = null;
+  const page = await interceptedPage(context, '.wasm', (request) => { held = request; });
+  await page.goto(`${origin}/?seed=2`, { waitUntil: 'domcontentloaded' });
+  await waitFor('the wasm asked for', 5000, () => held);
+  const loading = await statusShown(page);
+  check('while the game loads, "Loading…" shows', loading.shown && loading.text === 'Loading…' &&
+        !loading.retry, JSON.stringify(loading));
+  const screen = await screenPicture(page);
+  check('the loading line is on the screen', screen.outside > 0);
+  held.continue();
+  await waitForFirstPicture(page);
+  const after = await statusShown(page);
+  check('the first deal replaces the loading line', !after.shown && after.stage, JSON.stringify(after));
+  await expectPicture(page, 'the first deal after a slow load', shot(2, 1, []));
+  await context.close();
+}
+
+// What the page says when the game cannot start, and whether a Retry (where it helps) plays.
+async function cannotStart(browser, origin) {
+  const cases = [
+    ['the wasm fails to load', '.wasm', (r, n) => (n === 1 ? r.respond({ status: 404 }) : r.continue()),
+      null, 'could not load', true],
+    ['the script fails to load', '.js', (r, n) => (n === 1 ? r.abort('connectionfailed') : r.continue()),
+      null, 'could not load', true],
+    ['no WebAssembly', '.none', null, () => { delete window.WebAssembly; }, 'newer browser', false],
+    ['no wasm exceptions', '.none', null,
+      () => { WebAssembly.validate = () => false; }, 'newer browser', false],
+  ];
+  for (const [what, suffix, hold, before, says, retry] of cases) {
+    const context = await browser.createBrowserContext();
+    const page = await interceptedPage(context, suffix, hold);
+    if (before) {
+      await page.evaluateOnNewDocument(before);
+    }
+    await page.goto(`${origin}/?seed=2`);
+    const status = await waitFor(`${what}: the sentence`, 5000, async () => {
+      const st = await statusShown(page);
+      return st.text !== 'Loading…' && st;
+    }).catch(() => statusShown(page));
+    check(`${what}: the page says what to do`, status.shown && status.text.includes(says) &&
+          !status.stage, JSON.stringify(status));
+    check(`${what}: ${retry ? 'a' : 'no'} Retry`, status.retry === retry);
+    if (retry) {
+      await page.click('#retry');
+      await waitForFirstPicture(page);
+      await expectPicture(page, `${what}: Retry plays`, shot(2, 1, []));
+    }
+    await context.close();
+  }
+  // index.html itself from the disk: the wasm beside it cannot be fetched there.
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.goto(`file://${path.join(options.page, 'index.html')}`);
+  const status = await waitFor('index.html from disk: the sentence', 5000, async () => {
+    const st = await statusShown(page);
+    return st.text !== 'Loading…' && st;
+  }).catch(() => statusShown(page));
+  check('index.html from disk: the page says to open the single file or serve it',
+        status.shown && status.text.includes('mirtok-calculator.html') &&
+        status.text.includes('HTTP') && !status.retry, JSON.stringify(status));
   await context.close();
 }
 
@@ -439,6 +674,10 @@ async function main() {
     for (const scale of [1, 1.5, 2]) {
       await playAtScale(browser, origin, scale);
     }
+    await everyScreen(browser, origin);
+    await loadingLine(browser, origin);
+    await cannotStart(browser, origin);
+    await screenChanges(browser, origin);
     await settingsLiveOn(browser, origin);
     await storageRefused(browser, origin);
     await soundsStart(browser, origin);
