@@ -365,6 +365,28 @@ var mirtokPage = (function () {
     }
   };
 
+  // A wasm whose fetch fails outright (no connection, or file:// refusing it) rejects a promise
+  // that nothing waits on, and the runtime never aborts; from file:// the browser does not even
+  // tell the page of the rejection. So the fetches made while the game loads say so themselves.
+  function watchLoadingFetches() {
+    const fetchBefore = window.fetch;
+    if (typeof fetchBefore !== 'function') {
+      return;
+    }
+    window.fetch = function () {
+      const fetching = fetchBefore.apply(this, arguments);
+      if (!loaded) {
+        fetching.catch(function () {
+          if (!loaded) {
+            mirtokStatus.cannotStart();
+          }
+        });
+      }
+      return fetching;
+    };
+  }
+  watchLoadingFetches();
+
   Module.onRuntimeInitialized = guard(function () {
     loaded = true;
     attach();

@@ -23,6 +23,7 @@ const { values: options } = parseArgs({
     work: { type: 'string' },
     chromium: { type: 'string' },
     icon: { type: 'string' },
+    only: { type: 'string' },  // a comma-separated list of the groups below, to run them alone
   },
 });
 for (const name of ['page', 'shot', 'work']) {
@@ -282,7 +283,11 @@ async function playAtScale(browser, origin, scale) {
 
 // --- every screen ---------------------------------------------------------------------------------
 
-// Every device pixel of each viewport is whole; the stage's centre is not, at most densities.
+// Chromium's emulated density lays the page out in CSS pixels (to 1/64), so that at most
+// densities a box falls between device pixels whatever the page does; a screen's real density
+// lays it out in device pixels. So each density is a Chromium of its own, started at that
+// density as on such a screen; the phone's and the tablet's size, touch and viewport are
+// emulated over it.
 const screens = [
   ['a phone upright', { width: 390, height: 844, deviceScaleFactor: 3 }, true],
   ['a phone on its side', { width: 844, height: 390, deviceScaleFactor: 3 }, true],
@@ -293,7 +298,8 @@ const screens = [
     [`a window at density ${d}`, { width: 808, height: 616, deviceScaleFactor: d }, false]),
 ];
 
-async function openScreen(context, url, viewport, touch) {
+// REAL: the browser's screen has the viewport's density already.
+async function openScreen(context, url, viewport, touch, real = false) {
   const page = await context.newPage();
   page.on('console', (m) => {
     if (m.type() === 'error' || m.type() === 'warn' || m.type() === 'warning') {
@@ -301,10 +307,39 @@ async function openScreen(context, url, viewport, touch) {
     }
   });
   page.on('pageerror', (e) => consoleErrors.push(`${url}: ${e.message}`));
-  await page.setViewport({ ...viewport, hasTouch: touch, isMobile: touch });
+  // The browser's own warnings, as "Ignored attempt to cancel a touchstart event", come
+  // through its log, not the console.
+  const log = await page.createCDPSession();
+  log.on('Log.entryAdded', ({ entry }) => {
+    if (entry.source === 'intervention' || entry.text.includes('Ignored attempt')) {
+      consoleErrors.push(`${url}: ${entry.text}`);
+    }
+  });
+  await log.send('Log.enable');
+  await page.setViewport({ ...viewport, hasTouch: touch, isMobile: touch,
+                           deviceScaleFactor: real ? 0 : viewport.deviceScaleFactor });
   await page.goto(url);
   await waitForFirstPicture(page);
   return page;
+}
+
+// A Chromium whose screen has the density, one for each.
+const screenBrowsers = new Map();
+async function screenBrowser(density) {
+  if (!screenBrowsers.has(density)) {
+    const profile = fs.mkdtempSync(path.join(options.work, 'profile-'));
+    screenBrowsers.set(density, await launchChromium(
+      findChromium(), profile, { protocolTimeout: 30000, defaultViewport: null },
+      [`--force-device-scale-factor=${density}`]));
+  }
+  return screenBrowsers.get(density);
+}
+
+async function closeScreenBrowsers() {
+  for (const browser of screenBrowsers.values()) {
+    await browser.close();
+  }
+  screenBrowsers.clear();
 }
 
 // The stage lies whole inside the viewport, nothing scrolls, and it is as large as it may be.
@@ -331,7 +366,7 @@ async function checkFit(page, what, touch) {
   const natural = Math.abs(fit.width - 460) < 1 && Math.abs(fit.height - 370) < 1;
   const largest = fit.scale === 4;
   check(`${what}: the stage is as large as it may be`,
-        touch ? fills || largest : natural || (fills && fit.width < 460), JSON.stringify(fit));
+        largest || (touch ? fills : natural || (fills && fit.width < 460)), JSON.stringify(fit));
   return fit.scale;
 }
 
@@ -339,55 +374,112 @@ async function checkFit(page, what, touch) {
 async function everyScreen(browser, origin) {
   for (const [what, viewport, touch] of screens) {
     const seed = 12;
-    const context = await browser.createBrowserContext();
-    const page = await openScreen(context, `${origin}/?seed=${seed}`, viewport, touch);
+    const context = await (await screenBrowser(viewport.deviceScaleFactor)).createBrowserContext();
+    const page = await openScreen(context, `${origin}/?seed=${seed}`, viewport, touch, true);
+    check(`${what}: the density`, await page.evaluate(() => window.devicePixelRatio) ===
+          viewport.deviceScaleFactor);
     const scale = await checkFit(page, what, touch);
     await expectPicture(page, `${what} (scale ${scale}): the first deal`, shot(seed, scale, []));
     const box = await canvasBox(page);
     const key = keyCentre(1, 1);
-    const at = { x: box.x + key.x * box.width / 460, y: box.y + key.y * box.height / 370 };
+    const at = { x: box.x + key.x * box.width / stage.width,
+                 y: box.y + key.y * box.height / stage.height };
     await (touch ? page.touchscreen.tap(at.x, at.y) : page.mouse.click(at.x, at.y));
     await expectPicture(page, `${what}: a press and the answer`,
                         shot(seed, scale, ['--press', '1,1', '--frames', '30']));
     await context.close();
   }
+  await closeScreenBrowsers();
 }
 
-// Turning a phone, or moving a window to a screen of another density, keeps the game; the
-// picture follows at the new scale, even when the viewport's size stays.
-async function screenChanges(browser, origin) {
+async function pressAt(page, row, column, touch) {
+  const box = await canvasBox(page);
+  const key = keyCentre(row, column);
+  const at = { x: box.x + key.x * box.width / stage.width,
+               y: box.y + key.y * box.height / stage.height };
+  await (touch ? page.touchscreen.tap(at.x, at.y) : page.mouse.click(at.x, at.y));
+}
+
+// Waits for the page's scale to leave BEFORE, and for the canvas to be drawn at it.
+async function newScale(page, what, before) {
+  const scale = await waitFor(`${what}: a new scale`, 3000, async () => {
+    const s = await stageScale(page);
+    const width = await page.evaluate(() => document.getElementById('game').width);
+    return s !== before && width === Math.round(stage.width * s) && s;
+  }).catch(() => stageScale(page));
+  check(`${what}: the picture follows`, scale !== before, `scale ${scale}`);
+  return scale;
+}
+
+// Turning a phone keeps the game; the picture follows at the new scale.
+async function phoneTurned(browser, origin) {
   const seed = 13;
   const steps = ['--press', '0,2', '--frames', '30'];
-  const changes = [
-    ['a phone turned', { width: 390, height: 844, deviceScaleFactor: 3 },
-      [{ width: 844, height: 390, deviceScaleFactor: 3 }, { width: 390, height: 844, deviceScaleFactor: 3 }], true],
-    ['a window moved to other screens', { width: 808, height: 616, deviceScaleFactor: 1 },
-      [{ width: 808, height: 616, deviceScaleFactor: 2 }, { width: 808, height: 616, deviceScaleFactor: 1.5 },
-       { width: 808, height: 616, deviceScaleFactor: 8 }], false],
-  ];
-  for (const [what, first, later, touch] of changes) {
-    const context = await browser.createBrowserContext();
-    const page = await openScreen(context, `${origin}/?seed=${seed}`, first, touch);
-    const box = await canvasBox(page);
-    const key = keyCentre(0, 2);
-    const at = { x: box.x + key.x * box.width / 460, y: box.y + key.y * box.height / 370 };
-    await (touch ? page.touchscreen.tap(at.x, at.y) : page.mouse.click(at.x, at.y));
-    await waitFor('idle after the answer', 3000, () => idle(page));
-    for (const viewport of later) {
-      await page.setViewport({ ...viewport, hasTouch: touch, isMobile: touch });
-      const name = `${what}: at ${viewport.width} x ${viewport.height}, density ${viewport.deviceScaleFactor}`;
-      // The picture is redrawn at the new density with no frame or input to prompt it.
-      const scale = await waitFor(`${name}: the new scale`, 3000, async () => {
-        const s = await stageScale(page);
-        const c = await page.evaluate(() => document.getElementById('game').width);
-        return c === Math.round(460 * s) && s;
-      }).catch(() => stageScale(page));
-      check(`${name}: the scale is bounded at 4`, scale <= 4, String(scale));
-      await checkFit(page, name, touch);
-      await expectPicture(page, `${name} (scale ${scale})`, shot(seed, scale, steps));
-    }
-    await context.close();
+  const upright = { width: 390, height: 844, deviceScaleFactor: 3 };
+  const context = await (await screenBrowser(3)).createBrowserContext();
+  const page = await openScreen(context, `${origin}/?seed=${seed}`, upright, true, true);
+  await pressAt(page, 0, 2, true);
+  await waitFor('idle after the answer', 3000, () => idle(page));
+  let before = await stageScale(page);
+  for (const viewport of [{ width: 844, height: 390 }, { width: 390, height: 844 }]) {
+    const what = `a phone turned to ${viewport.width} x ${viewport.height}`;
+    await page.setViewport({ ...viewport, deviceScaleFactor: 0, hasTouch: true, isMobile: true });
+    before = await newScale(page, what, before);
+    await checkFit(page, what, true);
+    await expectPicture(page, `${what} (scale ${before})`, shot(seed, before, steps));
   }
+  await context.close();
+  await closeScreenBrowsers();
+}
+
+// A window moved to a screen of another density keeps the game, and its picture follows though
+// the viewport's size stays and no resize comes. The densities are emulated here: only powers
+// of two put the emulated stage on whole device pixels; an emulated density change tells a
+// page's media query once only, and only at a frame, which the browser draws here as a screen
+// does when a window comes onto it; later changes show at the next picture.
+async function densityChanges(browser, origin) {
+  const seed = 13;
+  const steps = ['--press', '0,2', '--frames', '30'];
+  const at = (d) => ({ width: 808, height: 616, deviceScaleFactor: d });
+  const context = await browser.createBrowserContext();
+  const page = await openScreen(context, `${origin}/?seed=${seed}`, at(1), false);
+  await pressAt(page, 0, 2, false);
+  await waitFor('idle after the answer', 3000, () => idle(page));
+
+  await page.setViewport(at(2));
+  await page.screenshot();
+  const two = await newScale(page, 'density 2, no input', 1);
+  await expectPicture(page, `density 2, no input (scale ${two})`, shot(seed, two, steps));
+
+  await page.setViewport(at(4));
+  await pressAt(page, 2, 2, false);
+  steps.push('--press', '2,2', '--frames', '30');
+  await expectPicture(page, 'density 4, the next press (scale 4)', shot(seed, 4, steps));
+
+  await context.close();
+}
+
+// A zoomed phone can report a density of 10 or more: the scale stays at the desktop's 4.
+// (Chromium shows an emulated density of 8 resampled, so the canvas alone is compared here.)
+async function densityBounded(browser, origin) {
+  const seed = 13;
+  const context = await browser.createBrowserContext();
+  const page = await openScreen(context, `${origin}/?seed=${seed}`,
+                                { width: 808, height: 616, deviceScaleFactor: 8 }, false);
+  const expected = shot(seed, 4, []);
+  let last = null;
+  await waitFor('density 8: the picture', 5000, async () => {
+    last = await canvasPicture(page);
+    return differing(last, expected) === 0;
+  }).catch(() => {});
+  check('density 8: the scale stays at 4', (await stageScale(page)) === 4);
+  check('density 8: the canvas at scale 4', differing(last, expected) === 0,
+        `${differing(last, expected)} pixels differ`);
+  const box = await canvasBox(page);
+  check('density 8: the canvas covers its device pixels one to one',
+        box.width * 8 === expected.width && box.height * 8 === expected.height,
+        `${box.width} x ${box.height}`);
+  await context.close();
 }
 
 // --- loading, and a game that cannot start -----------------------------------------------------------
@@ -403,16 +495,17 @@ async function statusShown(page) {
   });
 }
 
-// A page whose requests for files ending in SUFFIX go to HOLD(request, count) once it is asked.
+// A page whose requests for files ending in SUFFIX go to HOLD(request) until page.allow().
 async function interceptedPage(context, suffix, hold) {
   const page = await context.newPage();
   await page.setViewport({ width: 808, height: 616, deviceScaleFactor: 1 });
   await page.setRequestInterception(true);
-  let count = 0;
+  let allowed = false;
+  page.allow = () => { allowed = true; };
   page.on('request', (request) => {
     const file = new URL(request.url()).pathname;
-    if (file.endsWith(suffix)) {
-      hold(request, ++count);
+    if (file.endsWith(suffix) && !allowed) {
+      hold(request);
     } else {
       request.continue();
     }
@@ -443,10 +536,13 @@ async function loadingLine(browser, origin) {
 // What the page says when the game cannot start, and whether a Retry (where it helps) plays.
 async function cannotStart(browser, origin) {
   const cases = [
-    ['the wasm fails to load', '.wasm', (r, n) => (n === 1 ? r.respond({ status: 404 }) : r.continue()),
+    ['the wasm is not found', '.wasm', (r) => r.respond({ status: 404 }), null, 'could not load',
+      true],
+    ['the wasm is cut short', '.wasm',
+      (r) => r.respond({ status: 200, contentType: 'application/wasm', body: Buffer.from([0, 97, 115]) }),
       null, 'could not load', true],
-    ['the script fails to load', '.js', (r, n) => (n === 1 ? r.abort('connectionfailed') : r.continue()),
-      null, 'could not load', true],
+    ['the script fails to load', '.js', (r) => r.abort('connectionfailed'), null, 'could not load',
+      true],
     ['no WebAssembly', '.none', null, () => { delete window.WebAssembly; }, 'newer browser', false],
     ['no wasm exceptions', '.none', null,
       () => { WebAssembly.validate = () => false; }, 'newer browser', false],
@@ -466,6 +562,7 @@ async function cannotStart(browser, origin) {
           !status.stage, JSON.stringify(status));
     check(`${what}: ${retry ? 'a' : 'no'} Retry`, status.retry === retry);
     if (retry) {
+      page.allow();
       await page.click('#retry');
       await waitForFirstPicture(page);
       await expectPicture(page, `${what}: Retry plays`, shot(2, 1, []));
@@ -499,6 +596,16 @@ async function settingsLiveOn(browser, origin) {
                         document.getElementById('game').hidden &&
                         document.getElementById('thanks').textContent));
   check('Exit ends the game with "Thanks for playing"', thanks.includes('Thanks for playing'));
+  // The keyboard's focus comes back to Play again, ringed in the game's purple.
+  const ring = await waitFor('Play again focused from the keyboard', 3000, async () => {
+    await page.keyboard.press('Tab');
+    return page.evaluate(() => {
+      const again = document.getElementById('again');
+      return document.activeElement === again && again.matches(':focus-visible') &&
+             getComputedStyle(again).outlineColor;
+    });
+  }).catch(() => '');
+  check("Play again's focus ring is the game's purple", ring === 'rgb(153, 0, 204)', ring);
   await page.click('#again');
   await expectPicture(page, 'Play again starts with the stored level', shot(seed, 1, ['--button', 'level', '--button', 'level']));
   await reload(page);
@@ -610,18 +717,21 @@ async function scriptErrorGoesOn(browser, origin) {
 // A finger on a touch screen is the left button.
 async function touchPlays(browser, origin) {
   const seed = 8;
-  const context = await browser.createBrowserContext();
+  const context = await (await screenBrowser(2)).createBrowserContext();
   const page = await context.newPage();
-  await page.setViewport({ width: 800, height: 610, deviceScaleFactor: 2, hasTouch: true,
+  await page.setViewport({ width: 800, height: 610, deviceScaleFactor: 0, hasTouch: true,
                            isMobile: true });
   await page.goto(`${origin}/?seed=${seed}`);
   await waitForFirstPicture(page);
+  // A touch screen shows the stage as large as fits.
   const box = await canvasBox(page);
   const key = keyCentre(0, 1);
-  await page.touchscreen.tap(box.x + key.x, box.y + key.y);
+  await page.touchscreen.tap(box.x + key.x * box.width / stage.width,
+                             box.y + key.y * box.height / stage.height);
   await expectPicture(page, 'a tap presses a key',
-                      shot(seed, 2, ['--press', '0,1', '--frames', '30']));
+                      shot(seed, await stageScale(page), ['--press', '0,1', '--frames', '30']));
   await context.close();
+  await closeScreenBrowsers();
 }
 
 // The tab's icon is the desktop's, drawn by the same code.
@@ -671,23 +781,31 @@ async function main() {
   const browser = await launchChromium(findChromium(), profile, { protocolTimeout: 30000 });
   const started = Date.now();
   try {
-    for (const scale of [1, 1.5, 2]) {
-      await playAtScale(browser, origin, scale);
+    const groups = {
+      scales: async () => {
+        for (const scale of [1, 1.5, 2]) {
+          await playAtScale(browser, origin, scale);
+        }
+      },
+      screens: () => everyScreen(browser, origin),
+      turned: () => phoneTurned(browser, origin),
+      density: () => densityChanges(browser, origin),
+      bounded: () => densityBounded(browser, origin),
+      loading: () => loadingLine(browser, origin),
+      failing: () => cannotStart(browser, origin),
+      settings: () => settingsLiveOn(browser, origin),
+      storage: () => storageRefused(browser, origin),
+      sounds: () => soundsStart(browser, origin),
+      'more-games': () => moreGames(browser, origin),
+      errors: () => scriptErrorGoesOn(browser, origin),
+      touch: () => touchPlays(browser, origin),
+      icon: () => (options.icon ? favicon(browser, origin) : null),
+      'single-file': () => singleFile(browser),
+    };
+    const only = options.only ? options.only.split(',') : Object.keys(groups);
+    for (const name of only) {
+      await groups[name]();
     }
-    await everyScreen(browser, origin);
-    await loadingLine(browser, origin);
-    await cannotStart(browser, origin);
-    await screenChanges(browser, origin);
-    await settingsLiveOn(browser, origin);
-    await storageRefused(browser, origin);
-    await soundsStart(browser, origin);
-    await moreGames(browser, origin);
-    await scriptErrorGoesOn(browser, origin);
-    await touchPlays(browser, origin);
-    if (options.icon) {
-      await favicon(browser, origin);
-    }
-    await singleFile(browser);
   } finally {
     await browser.close();
     server.close();
