@@ -4,12 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <bit>
 #include <charconv>
 #include <cmath>
-#include <compare>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -21,6 +19,13 @@ namespace {
 
 using mirtok::text::readNumber;
 using mirtok::text::writeNumber;
+
+// -0 and 0 differ here, as the store's texts do.
+std::uint64_t bits(double value) {
+    std::uint64_t out = 0;
+    std::memcpy(&out, &value, sizeof out);
+    return out;
+}
 
 std::string shortest(double value) {
     return writeNumber(value);
@@ -60,8 +65,7 @@ TEST(Charconv, ShortestTextReadsBackAndPicksTheShorterNotation) {
         EXPECT_EQ(shortest(c.value), c.text) << c.value;
         const std::optional<double> back = readNumber(c.text);
         ASSERT_TRUE(back) << c.text;
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(*back), std::bit_cast<std::uint64_t>(c.value))
-            << c.text;
+        EXPECT_EQ(bits(*back), bits(c.value)) << c.text;
     }
 }
 
@@ -108,22 +112,12 @@ TEST(Charconv, ReadsTheWholeTextAsTheGeneralFormatAllows) {
         const std::optional<double> value = readNumber(c.text);
         ASSERT_EQ(value.has_value(), c.value.has_value()) << c.text;
         if (value) {
-            EXPECT_EQ(std::bit_cast<std::uint64_t>(*value), std::bit_cast<std::uint64_t>(*c.value))
-                << c.text;
+            EXPECT_EQ(bits(*value), bits(*c.value)) << c.text;
         }
     }
     const std::optional<double> nan = readNumber("nan");
     ASSERT_TRUE(nan);
     EXPECT_TRUE(std::isnan(*nan));
-}
-
-TEST(Compare, ArraysOrderElementByElement) {
-    using A = std::array<double, 3>;
-    EXPECT_TRUE((A{1, 2, 3} <=> A{1, 2, 4}) < 0);
-    EXPECT_TRUE((A{1, 3, 0} <=> A{1, 2, 9}) > 0);
-    EXPECT_TRUE((A{1, 2, 3} <=> A{1, 2, 3}) == 0);
-    EXPECT_EQ((A{1, NAN, 3} <=> A{1, 2, 3}), std::partial_ordering::unordered);
-    EXPECT_EQ((std::array<int, 2>{1, 2} <=> std::array<int, 2>{1, 2}), std::strong_ordering::equal);
 }
 
 }  // namespace

@@ -1,21 +1,19 @@
 #pragma once
-// What emscripten 3.1.6's libc++ (LLVM 13) lacks of the C++20 the game is written in. The
-// floating-point from_chars and to_chars are mirtok::compat's fromChars and toChars, which the
-// game's one number reader and writer (text/number_text.h) calls; bit_cast and operator<=> on
-// std::array, templates that standard code itself reaches for, fill the library's gaps. The wasm
-// build includes this before every C++ file; native builds never see it.
+// What emscripten 3.1.6's libc++ (LLVM 13) lacks of the C++20 the game is written in: the
+// floating-point from_chars and to_chars, here as mirtok::compat's fromChars and toChars, which
+// the game's one number reader and writer (text/number_text.h) calls; the game itself writes
+// around the missing bit_cast and operator<=> on std::array. The wasm build includes this
+// before every C++ file; native builds never see it.
 
 #include <version>
 #ifndef _LIBCPP_VERSION
 #error "libcxx_compat.h is for emscripten's libc++ only"
 #endif
 
-#include <array>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <compare>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -24,27 +22,6 @@
 #include <system_error>
 
 #if _LIBCPP_VERSION < 14000
-
-namespace std {
-
-template <class To, class From>
-constexpr To bit_cast(const From& from) noexcept {
-    static_assert(sizeof(To) == sizeof(From));
-    return __builtin_bit_cast(To, from);
-}
-
-template <class T, size_t N>
-constexpr auto operator<=>(const array<T, N>& a, const array<T, N>& b) {
-    using Order = decltype(declval<const T&>() <=> declval<const T&>());
-    for (size_t i = 0; i < N; ++i) {
-        if (const Order order = a[i] <=> b[i]; order != 0) {
-            return order;
-        }
-    }
-    return Order(strong_ordering::equal);
-}
-
-}  // namespace std
 
 #define MIRTOK_LIBCXX_COMPAT 1
 
