@@ -23,12 +23,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <utility>
+
+#include "text/number_text.h"
 
 namespace mirtok::player {
 
@@ -81,10 +82,8 @@ bool isTemporaryName(std::string_view name) {
 }
 
 std::optional<double> parseNumber(std::string_view text) {
-    double value = 0;
-    const char* const end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (ec != std::errc{} || ptr != end || !std::isfinite(value)) {
+    const std::optional<double> value = mirtok::text::readNumber(text);
+    if (!value || !std::isfinite(*value)) {
         return std::nullopt;
     }
     return value;
@@ -124,14 +123,9 @@ std::optional<std::string> encodeStore(const StoreData& data) {
         if (!isSafeName(key) || !std::isfinite(value)) {
             return std::nullopt;
         }
-        char number[32];
-        const auto [end, ec] = std::to_chars(number, number + sizeof number, value);
-        if (ec != std::errc{}) {
-            return std::nullopt;
-        }
         text += key;
         text += '=';
-        text.append(number, end);
+        text += mirtok::text::writeNumber(value);
         text += '\n';
         if (text.size() > maxFileSize) {
             return std::nullopt;

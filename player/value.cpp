@@ -1,9 +1,10 @@
 #include "player/value.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
+
+#include "text/number_text.h"
 
 namespace mirtok::player {
 
@@ -29,12 +30,9 @@ std::string numberText(double number) {
     if (number == 0) {
         return "0";  // -0 too
     }
-    char buffer[32];
     // Fifteen significant digits, all that a double keeps through a decimal round trip: a sum
     // such as 0.1 + 0.2 shows as 0.3.
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::general, 15);
-    return std::string(buffer, result.ptr);
+    return mirtok::text::writeNumber(number, 15);
 }
 
 double textNumber(std::string_view text) {
@@ -50,12 +48,7 @@ double textNumber(std::string_view text) {
     if (text.empty()) {
         return 0;
     }
-    double number = 0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (result.ec != std::errc() || result.ptr != text.data() + text.size()) {
-        return 0;
-    }
-    return number;
+    return mirtok::text::readNumber(text).value_or(0);
 }
 
 double Value::toNumber() const {

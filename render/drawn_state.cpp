@@ -1,6 +1,6 @@
 #include "render/drawn_state.h"
 
-#include <bit>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <variant>
@@ -18,7 +18,11 @@ struct Fingerprint {
             value *= 1099511628211ull;
         }
     }
-    void add(double d) { add(std::bit_cast<std::uint64_t>(d)); }
+    void add(double d) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &d, sizeof bits);
+        add(bits);
+    }
     void add(const std::string& s) {
         add(static_cast<std::uint64_t>(s.size()));
         add(static_cast<std::uint64_t>(std::hash<std::string>{}(s)));

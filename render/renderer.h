@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <tuple>
 
 #include <cairo.h>
 
@@ -51,7 +52,10 @@ class Renderer {
         std::uint64_t clipSerial;
         const player::Shape* shape;
         std::array<double, 6> matrix;
-        auto operator<=>(const ShapeKey&) const = default;
+        bool operator<(const ShapeKey& other) const {
+            return std::tie(clipSerial, shape, matrix) <
+                   std::tie(other.clipSerial, other.shape, other.matrix);
+        }
     };
     struct CachedShape {
         CairoSurface surface;  // null for one drawn afresh each time

@@ -1,6 +1,8 @@
-// The page around the game: the canvas at the screen's density, the animation frames that
-// drive the frame clock, the input, the storage, the audio, and the end of a game. The game
-// itself (page_main.cpp) decides everything; this only carries events in and pictures out.
+// The page around the game: the stage fitted to the viewport and drawn at the screen's
+// density, the animation frames that drive the frame clock, the input, the storage, the audio,
+// and the end of a game. The game itself (page_main.cpp) decides everything; this only carries
+// events in and pictures out. What shows while it loads, or when it cannot start, is the
+// shell's (mirtokStatus).
 var mirtokPage = (function () {
   'use strict';
   const stageWidth = 460;
@@ -40,11 +42,97 @@ var mirtokPage = (function () {
     return new URLSearchParams(window.location.search).get('seed') || '';
   }
 
-  function scale() {
+  // --- the stage on the screen ---------------------------------------------------------------
+  // The stage keeps its proportions and fits the viewport with a small margin: a mouse's screen
+  // shows it at most at its natural size, a touch screen as large as fits. The canvas's backing
+  // store is exactly the device pixels it covers, so the renderer's scale is the stage's CSS
+  // scale times the density, and its box lies on whole device pixels.
+  const margin = 8;
+  const maxScale = 4;  // the desktop's; a zoomed phone can report a density of 10 or more
+  const minScale = 0.25;
+  const touchScreen = window.matchMedia ? window.matchMedia('(pointer: coarse)') : null;
+  let fitted = { scale: 0, density: 0 };
+  let densityQuery = null;
+
+  function density() {
     return window.devicePixelRatio || 1;
   }
 
+  // The renderer's scale that fits the viewport as it is now.
+  function fitScale(dpr) {
+    const root = document.documentElement;
+    const room = Math.min((root.clientWidth - 2 * margin) / stageWidth,
+                          (root.clientHeight - 2 * margin) / stageHeight);
+    const css = touchScreen && touchScreen.matches ? room : Math.min(1, room);
+    return Math.min(maxScale, Math.max(minScale, css * dpr));
+  }
+
+  // The stage's box: WIDTH x HEIGHT device pixels, centred on whole device pixels.
+  function place(width, height) {
+    const dpr = fitted.density;
+    const root = document.documentElement;
+    const left = Math.max(0, Math.round((root.clientWidth * dpr - width) / 2));
+    const top = Math.max(0, Math.round((root.clientHeight * dpr - height) / 2));
+    const stage = document.getElementById('stage');
+    Object.assign(stage.style, {
+      inset: 'auto', margin: '0', maxWidth: 'none', maxHeight: 'none',
+      left: `${left / dpr}px`, top: `${top / dpr}px`,
+      width: `${width / dpr}px`, height: `${height / dpr}px`,
+    });
+    stage.style.setProperty('--scale', String(width / dpr / stageWidth));
+    document.getElementById('game').dataset.scale = String(fitted.scale);  // for the tests
+  }
+
+  // A density change without a resize (another screen, some zooms) shows only to a query for
+  // the density of the moment: one is asked anew at each change.
+  function watchDensity() {
+    if (!window.matchMedia) {
+      return;
+    }
+    if (densityQuery) {
+      densityQuery.removeEventListener('change', onViewportChange);
+    }
+    densityQuery = window.matchMedia(`(resolution: ${fitted.density}dppx)`);
+    densityQuery.addEventListener('change', onViewportChange);
+  }
+
+  // Fits the stage to the viewport; the game draws at the new scale from its next picture on.
+  function fit() {
+    const dpr = density();
+    const scale = fitScale(dpr);
+    const densityChanged = dpr !== fitted.density;
+    if (scale !== fitted.scale && running) {
+      Module._mirtok_set_scale(scale);
+    }
+    fitted = { scale: scale, density: dpr };
+    if (densityChanged) {
+      watchDensity();
+    }
+    // The renderer's size of the picture at that scale, until it draws one.
+    place(Math.round(stageWidth * scale), Math.round(stageHeight * scale));
+  }
+
+  // Resized, turned, zoomed, moved to another screen, or a mouse came or went.
+  const onViewportChange = guard(function () {
+    fit();
+    if (running) {
+      paint(false);
+    }
+    readerPlace();
+  });
+
+  function followViewport() {
+    window.addEventListener('resize', onViewportChange);
+    if (touchScreen) {
+      touchScreen.addEventListener('change', onViewportChange);
+    }
+    fit();
+  }
+
   function paint(force) {
+    if (density() !== fitted.density) {
+      fit();  // missed by the listeners: the picture follows the density all the same
+    }
     const pointer = Module._mirtok_draw(force ? 1 : 0);
     if (!pointer) {
       return;
@@ -55,11 +143,13 @@ var mirtokPage = (function () {
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
+      place(width, height);
     }
     const bytes = new Uint8ClampedArray(HEAPU8.buffer, pointer, width * height * 4);
     context2d.putImageData(new ImageData(bytes, width, height), 0, 0);
     if (firstPicture) {
       firstPicture = false;
+      mirtokStatus.hide();
       performance.mark('mirtok-first-picture');
       setTimeout(guard(showIcon), 0);
     }
@@ -177,7 +267,11 @@ var mirtokPage = (function () {
   // A finger is the left button: the first one down presses, its lifting releases.
   function onTouch(kind) {
     return guard(function (e) {
-      e.preventDefault();  // no scrolling, zooming or emulated mouse events over the game
+      // No scrolling, zooming or emulated mouse events over the game; a touch the browser
+      // already scrolls with cannot be cancelled, and asking only earns a warning.
+      if (e.cancelable) {
+        e.preventDefault();
+      }
       for (const touch of e.changedTouches) {
         if (kind === Kind.MouseDown ? touchId !== null : touch.identifier !== touchId) {
           continue;
@@ -202,14 +296,6 @@ var mirtokPage = (function () {
       }
     });
   }
-
-  const onResize = guard(function () {
-    if (running) {
-      Module._mirtok_set_scale(scale());
-      paint(false);
-    }
-    readerPlace();
-  });
 
   // --- The accessible layer ----------------------------------------------------------------
   // Over the canvas and drawing nothing, it holds what the game says its stage shows
@@ -369,7 +455,8 @@ var mirtokPage = (function () {
   function startGame() {
     document.getElementById('thanks').hidden = true;
     canvas.hidden = false;
-    if (!ccall('mirtok_start', 'number', ['string', 'number'], [seedText(), scale()])) {
+    if (!ccall('mirtok_start', 'number', ['string', 'number'], [seedText(), fitted.scale])) {
+      mirtokStatus.stopped();
       return;
     }
     running = true;
@@ -398,20 +485,59 @@ var mirtokPage = (function () {
     canvas.addEventListener('touchstart', onTouch(Kind.MouseDown), { passive: false });
     canvas.addEventListener('touchend', onTouch(Kind.MouseUp), { passive: false });
     canvas.addEventListener('touchcancel', onTouch(Kind.MouseUp), { passive: false });
-    canvas.addEventListener('touchmove', guard(function (e) { e.preventDefault(); }),
-                            { passive: false });
+    canvas.addEventListener('touchmove', guard(function (e) {
+      if (e.cancelable) {
+        e.preventDefault();
+      }
+    }), { passive: false });
     window.addEventListener('keydown', onKey(Kind.KeyDown));
     window.addEventListener('keyup', onKey(Kind.KeyUp));
-    window.addEventListener('resize', onResize);
     document.addEventListener('visibilitychange', onVisibility);
     document.getElementById('again').addEventListener('click', guard(startGame));
     readerAttach();
   }
 
+  let loaded = false;
+  // An abort (the wasm failed to load, or the game broke) leaves nothing to play: the page
+  // says what to do instead.
+  Module.onAbort = function () {
+    running = false;
+    if (loaded) {
+      mirtokStatus.stopped();
+    } else {
+      mirtokStatus.cannotStart();
+    }
+  };
+
+  // A wasm whose fetch fails outright (no connection, or file:// refusing it) rejects a promise
+  // that nothing waits on, and the runtime never aborts; from file:// the browser does not even
+  // tell the page of the rejection. So the fetches made while the game loads say so themselves.
+  function watchLoadingFetches() {
+    const fetchBefore = window.fetch;
+    if (typeof fetchBefore !== 'function') {
+      return;
+    }
+    window.fetch = function () {
+      const fetching = fetchBefore.apply(this, arguments);
+      if (!loaded) {
+        fetching.catch(function () {
+          if (!loaded) {
+            mirtokStatus.cannotStart();
+          }
+        });
+      }
+      return fetching;
+    };
+  }
+  watchLoadingFetches();
+
   Module.onRuntimeInitialized = guard(function () {
+    loaded = true;
     attach();
     startGame();
   });
+
+  followViewport();
 
   return {
     storageGet: function (key) {

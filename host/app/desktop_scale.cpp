@@ -5,9 +5,12 @@
 #include <cmath>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
+
+#include "text/number_text.h"
 
 namespace mirtok::host {
 
@@ -27,12 +30,16 @@ std::string_view trimmed(std::string_view text) {
 
 template <typename T>
 std::optional<T> parsed(std::string_view text) {
-    T value{};
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc{} || end != text.data() + text.size()) {
-        return std::nullopt;
+    if constexpr (std::is_floating_point_v<T>) {
+        return text::readNumber(text);
+    } else {
+        T value{};
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (text.empty() || ec != std::errc{} || end != text.data() + text.size()) {
+            return std::nullopt;
+        }
+        return value;
     }
-    return value;
 }
 
 }  // namespace

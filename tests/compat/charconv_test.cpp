@@ -1,31 +1,38 @@
-// The number texts the store writes and reads, and the player shows: the same on the desktop
-// and in wasm, where emscripten's C++ library needs web/compat/libcxx_compat.h for them.
+// The number texts the store writes and reads, and the player shows, all through the game's one
+// number reader and writer: the same on the desktop and in wasm, where emscripten's C++ library
+// needs web/compat/libcxx_compat.h for them.
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <bit>
 #include <charconv>
 #include <cmath>
-#include <compare>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "text/number_text.h"
+
 namespace {
 
+using mirtok::text::readNumber;
+using mirtok::text::writeNumber;
+
+// -0 and 0 differ here, as the store's texts do.
+std::uint64_t bits(double value) {
+    std::uint64_t out = 0;
+    std::memcpy(&out, &value, sizeof out);
+    return out;
+}
+
 std::string shortest(double value) {
-    char text[64];
-    const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
-    return ec == std::errc{} ? std::string(text, end) : "error";
+    return writeNumber(value);
 }
 
 std::string general(double value, int precision) {
-    char text[64];
-    const auto [end, ec] =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::general, precision);
-    return ec == std::errc{} ? std::string(text, end) : "error";
+    return writeNumber(value, precision);
 }
 
 TEST(Charconv, ShortestTextReadsBackAndPicksTheShorterNotation) {
@@ -56,9 +63,10 @@ TEST(Charconv, ShortestTextReadsBackAndPicksTheShorterNotation) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(shortest(c.value), c.text) << c.value;
+        const std::optional<double> back = readNumber(c.text);
+        ASSERT_TRUE(back) << c.text;
+        EXPECT_EQ(bits(*back), bits(c.value)) << c.text;
     }
-    char tiny[3];
-    EXPECT_EQ(std::to_chars(tiny, tiny + sizeof tiny, 1234.5).ec, std::errc::value_too_large);
 }
 
 TEST(Charconv, GeneralFormatWithAPrecisionIsPrintfsG) {
@@ -71,56 +79,45 @@ TEST(Charconv, GeneralFormatWithAPrecisionIsPrintfsG) {
     EXPECT_EQ(general(0.00001, 15), "1e-05");
 }
 
-TEST(Charconv, ReadsWhatTheGeneralFormatAllowsAndStopsAfterIt) {
+// A number is read only whole: what the general format allows, and nothing after it.
+TEST(Charconv, ReadsTheWholeTextAsTheGeneralFormatAllows) {
     const struct {
         std::string_view text;
-        std::errc error;
-        std::size_t read;
-        double value;
+        std::optional<double> value;
     } cases[] = {
-        {"1.5", std::errc{}, 3, 1.5},
-        {"-0", std::errc{}, 2, -0.0},
-        {"1e5x", std::errc{}, 3, 1e5},
-        {".5", std::errc{}, 2, 0.5},
-        {"5.", std::errc{}, 2, 5},
-        {"1e", std::errc{}, 1, 1},
-        {"1e+", std::errc{}, 1, 1},
-        {"2E-3", std::errc{}, 4, 0.002},
-        {"0x10", std::errc{}, 1, 0},
-        {"0.30000000000000004", std::errc{}, 19, 0.30000000000000004},
-        {"4.9e-324", std::errc{}, 8, 5e-324},
-        {"inf", std::errc{}, 3, std::numeric_limits<double>::infinity()},
-        {"-Infinity", std::errc{}, 9, -std::numeric_limits<double>::infinity()},
-        {"1e400", std::errc::result_out_of_range, 5, 7},
-        {"1e-400", std::errc::result_out_of_range, 6, 7},
-        {"+1", std::errc::invalid_argument, 0, 7},
-        {" 1", std::errc::invalid_argument, 0, 7},
-        {"", std::errc::invalid_argument, 0, 7},
-        {".", std::errc::invalid_argument, 0, 7},
-        {"e5", std::errc::invalid_argument, 0, 7},
-        {"-", std::errc::invalid_argument, 0, 7},
+        {"1.5", 1.5},
+        {"-0", -0.0},
+        {".5", 0.5},
+        {"5.", 5},
+        {"2E-3", 0.002},
+        {"0.30000000000000004", 0.30000000000000004},
+        {"4.9e-324", 5e-324},
+        {"inf", std::numeric_limits<double>::infinity()},
+        {"-Infinity", -std::numeric_limits<double>::infinity()},
+        {"1e5x", std::nullopt},
+        {"1e", std::nullopt},
+        {"1e+", std::nullopt},
+        {"0x10", std::nullopt},
+        {"1e400", std::nullopt},
+        {"1e-400", std::nullopt},
+        {"+1", std::nullopt},
+        {" 1", std::nullopt},
+        {"1 ", std::nullopt},
+        {"", std::nullopt},
+        {".", std::nullopt},
+        {"e5", std::nullopt},
+        {"-", std::nullopt},
     };
     for (const auto& c : cases) {
-        double value = 7;  // left alone on an error
-        const auto [end, ec] = std::from_chars(c.text.data(), c.text.data() + c.text.size(), value);
-        EXPECT_EQ(ec, c.error) << c.text;
-        EXPECT_EQ(static_cast<std::size_t>(end - c.text.data()), c.read) << c.text;
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(c.value))
-            << c.text;
+        const std::optional<double> value = readNumber(c.text);
+        ASSERT_EQ(value.has_value(), c.value.has_value()) << c.text;
+        if (value) {
+            EXPECT_EQ(bits(*value), bits(*c.value)) << c.text;
+        }
     }
-    double value = 0;
-    const std::string_view nan = "nan";
-    EXPECT_EQ(std::from_chars(nan.data(), nan.data() + nan.size(), value).ec, std::errc{});
-    EXPECT_TRUE(std::isnan(value));
-}
-
-TEST(Compare, ArraysOrderElementByElement) {
-    using A = std::array<double, 3>;
-    EXPECT_TRUE((A{1, 2, 3} <=> A{1, 2, 4}) < 0);
-    EXPECT_TRUE((A{1, 3, 0} <=> A{1, 2, 9}) > 0);
-    EXPECT_TRUE((A{1, 2, 3} <=> A{1, 2, 3}) == 0);
-    EXPECT_EQ((A{1, NAN, 3} <=> A{1, 2, 3}), std::partial_ordering::unordered);
-    EXPECT_EQ((std::array<int, 2>{1, 2} <=> std::array<int, 2>{1, 2}), std::strong_ordering::equal);
+    const std::optional<double> nan = readNumber("nan");
+    ASSERT_TRUE(nan);
+    EXPECT_TRUE(std::isnan(*nan));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "mirtok_version.h"
@@ -14,6 +15,7 @@
 #include "render/drawn_state.h"
 #include "render/renderer.h"
 #include "session/headless_game.h"
+#include "text/number_text.h"
 
 namespace {
 
@@ -50,12 +52,23 @@ struct RefusedStep {
 
 template <typename T>
 T number(std::string_view text, std::string_view what) {
-    T value{};
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc{} || end != text.data() + text.size()) {
-        throw UsageError{"bad " + std::string(what) + ": \"" + std::string(text) + "\""};
+    const auto bad = [&] {
+        return UsageError{"bad " + std::string(what) + ": \"" + std::string(text) + "\""};
+    };
+    if constexpr (std::is_floating_point_v<T>) {
+        const std::optional<double> value = mirtok::text::readNumber(text);
+        if (!value) {
+            throw bad();
+        }
+        return *value;
+    } else {
+        T value{};
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (ec != std::errc{} || end != text.data() + text.size()) {
+            throw bad();
+        }
+        return value;
     }
-    return value;
 }
 
 std::pair<double, double> pair(std::string_view text, std::string_view what) {

@@ -1,19 +1,19 @@
 #pragma once
-// What emscripten 3.1.6's libc++ (LLVM 13) lacks of the C++20 the game is written in:
-// floating-point from_chars and to_chars, bit_cast, and operator<=> on std::array. The wasm
-// build includes this before every C++ file; native builds never see it.
+// What emscripten 3.1.6's libc++ (LLVM 13) lacks of the C++20 the game is written in: the
+// floating-point from_chars and to_chars, here as mirtok::compat's fromChars and toChars, which
+// the game's one number reader and writer (text/number_text.h) calls; the game itself writes
+// around the missing bit_cast and operator<=> on std::array. The wasm build includes this
+// before every C++ file; native builds never see it.
 
 #include <version>
 #ifndef _LIBCPP_VERSION
 #error "libcxx_compat.h is for emscripten's libc++ only"
 #endif
 
-#include <array>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <compare>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -21,42 +21,27 @@
 #include <string>
 #include <system_error>
 
-namespace std {
-
 #if _LIBCPP_VERSION < 14000
 
-template <class To, class From>
-constexpr To bit_cast(const From& from) noexcept {
-    static_assert(sizeof(To) == sizeof(From));
-    return __builtin_bit_cast(To, from);
-}
+#define MIRTOK_LIBCXX_COMPAT 1
 
-template <class T, size_t N>
-constexpr auto operator<=>(const array<T, N>& a, const array<T, N>& b) {
-    using Order = decltype(declval<const T&>() <=> declval<const T&>());
-    for (size_t i = 0; i < N; ++i) {
-        if (const Order order = a[i] <=> b[i]; order != 0) {
-            return order;
-        }
-    }
-    return Order(strong_ordering::equal);
-}
+namespace mirtok::compat {
 
-namespace mirtok_compat {
+namespace detail {
 
 // The length of the longest prefix std::from_chars reads as a general-format double: an
 // optional '-', then digits with at most one point and an exponent, or inf, infinity, nan.
-inline size_t numberPattern(const char* first, const char* last) {
+inline std::size_t numberPattern(const char* first, const char* last) {
     const char* p = first;
     if (p != last && *p == '-') {
         ++p;
     }
     const auto startsWith = [&](const char* word) {
-        const size_t n = strlen(word);
-        if (static_cast<size_t>(last - p) < n) {
+        const std::size_t n = std::strlen(word);
+        if (static_cast<std::size_t>(last - p) < n) {
             return false;
         }
-        for (size_t i = 0; i < n; ++i) {
+        for (std::size_t i = 0; i < n; ++i) {
             if ((p[i] | 0x20) != word[i]) {
                 return false;
             }
@@ -64,26 +49,26 @@ inline size_t numberPattern(const char* first, const char* last) {
         return true;
     };
     if (startsWith("infinity")) {
-        return static_cast<size_t>(p + 8 - first);
+        return static_cast<std::size_t>(p + 8 - first);
     }
     if (startsWith("inf")) {
-        return static_cast<size_t>(p + 3 - first);
+        return static_cast<std::size_t>(p + 3 - first);
     }
     if (startsWith("nan")) {
         p += 3;
         if (p != last && *p == '(') {
             const char* q = p + 1;
-            while (q != last && (isalnum(static_cast<unsigned char>(*q)) || *q == '_')) {
+            while (q != last && (std::isalnum(static_cast<unsigned char>(*q)) || *q == '_')) {
                 ++q;
             }
             if (q != last && *q == ')') {
                 p = q + 1;
             }
         }
-        return static_cast<size_t>(p - first);
+        return static_cast<std::size_t>(p - first);
     }
     const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-    size_t digits = 0;
+    std::size_t digits = 0;
     while (p != last && isDigit(*p)) {
         ++p;
         ++digits;
@@ -110,22 +95,23 @@ inline size_t numberPattern(const char* first, const char* last) {
             p = q;
         }
     }
-    return static_cast<size_t>(p - first);
+    return static_cast<std::size_t>(p - first);
 }
 
-inline to_chars_result copyOut(char* first, char* last, const char* text, size_t length) {
-    if (static_cast<size_t>(last - first) < length) {
-        return {last, errc::value_too_large};
+inline std::to_chars_result copyOut(char* first, char* last, const char* text, std::size_t length) {
+    if (static_cast<std::size_t>(last - first) < length) {
+        return {last, std::errc::value_too_large};
     }
-    memcpy(first, text, length);
-    return {first + length, errc{}};
+    std::memcpy(first, text, length);
+    return {first + length, std::errc{}};
 }
 
-}  // namespace mirtok_compat
+}  // namespace detail
 
-inline from_chars_result from_chars(const char* first, const char* last, double& value,
-                                    chars_format = chars_format::general) {
-    const size_t length = mirtok_compat::numberPattern(first, last);
+// std::from_chars for a double in the general format.
+inline std::from_chars_result fromChars(const char* first, const char* last, double& value) {
+    using namespace std;
+    const size_t length = detail::numberPattern(first, last);
     if (length == 0) {
         return {first, errc::invalid_argument};
     }
@@ -142,18 +128,19 @@ inline from_chars_result from_chars(const char* first, const char* last, double&
 
 // The shortest text that reads back as the same double, in fixed or scientific notation,
 // whichever is shorter (fixed on a tie).
-inline to_chars_result to_chars(char* first, char* last, double value) {
+inline std::to_chars_result toChars(char* first, char* last, double value) {
+    using namespace std;
     if (isnan(value)) {
-        return mirtok_compat::copyOut(first, last, signbit(value) ? "-nan" : "nan",
-                                      signbit(value) ? 4 : 3);
+        return detail::copyOut(first, last, signbit(value) ? "-nan" : "nan",
+                               signbit(value) ? 4 : 3);
     }
     if (isinf(value)) {
-        return mirtok_compat::copyOut(first, last, value < 0 ? "-inf" : "inf", value < 0 ? 4 : 3);
+        return detail::copyOut(first, last, value < 0 ? "-inf" : "inf", value < 0 ? 4 : 3);
     }
     string out = signbit(value) ? "-" : "";
     if (value == 0) {
         out += '0';
-        return mirtok_compat::copyOut(first, last, out.data(), out.size());
+        return detail::copyOut(first, last, out.data(), out.size());
     }
     char scientific[40];
     int precision = 1;
@@ -192,11 +179,12 @@ inline to_chars_result to_chars(char* first, char* last, double value) {
              exponent < 0 ? -exponent : exponent);
     sci += exponentText;
     out += fixed.size() <= sci.size() ? fixed : sci;
-    return mirtok_compat::copyOut(first, last, out.data(), out.size());
+    return detail::copyOut(first, last, out.data(), out.size());
 }
 
-inline to_chars_result to_chars(char* first, char* last, double value, chars_format format,
-                                int precision) {
+inline std::to_chars_result toChars(char* first, char* last, double value, std::chars_format format,
+                                    int precision) {
+    using namespace std;
     // As printf has them. The game asks for general only; hex (printf's %a writes a "0x"
     // that to_chars must not) is not carried over and prints as general.
     const char* conversion = format == chars_format::fixed        ? "%.*f"
@@ -207,9 +195,9 @@ inline to_chars_result to_chars(char* first, char* last, double value, chars_for
     if (length < 0 || static_cast<size_t>(length) >= sizeof text) {
         return {last, errc::value_too_large};
     }
-    return mirtok_compat::copyOut(first, last, text, static_cast<size_t>(length));
+    return detail::copyOut(first, last, text, static_cast<size_t>(length));
 }
 
-#endif
+}  // namespace mirtok::compat
 
-}  // namespace std
+#endif

@@ -23,6 +23,7 @@ const { values: options } = parseArgs({
     work: { type: 'string' },
     chromium: { type: 'string' },
     icon: { type: 'string' },
+    only: { type: 'string' },  // a comma-separated list of the groups below, to run them alone
   },
 });
 for (const name of ['page', 'shot', 'work']) {
@@ -105,8 +106,32 @@ async function canvasBox(page) {
   });
 }
 
-async function screenshotPicture(page) {
-  return PNG.sync.read(Buffer.from(await page.screenshot({ clip: await canvasBox(page) })));
+// The whole viewport as the screen shows it (a clip would ignore the page's zoom): the stage's
+// device pixels cut out of it, and how many pixels outside the stage are not the white paper.
+async function screenPicture(page) {
+  const screen = PNG.sync.read(Buffer.from(await page.screenshot()));
+  const { box, dpr } = await page.evaluate(() => {
+    const r = document.getElementById('game').getBoundingClientRect();
+    return { box: { x: r.left, y: r.top, width: r.width, height: r.height },
+             dpr: window.devicePixelRatio };
+  });
+  const x = Math.round(box.x * dpr);
+  const y = Math.round(box.y * dpr);
+  const width = Math.round((box.x + box.width) * dpr) - x;
+  const height = Math.round((box.y + box.height) * dpr) - y;
+  const stagePart = new PNG({ width: Math.max(0, width), height: Math.max(0, height) });
+  let outside = 0;
+  for (let row = 0; row < screen.height; ++row) {
+    for (let column = 0; column < screen.width; ++column) {
+      const i = (row * screen.width + column) * 4;
+      if (column >= x && column < x + width && row >= y && row < y + height) {
+        screen.data.copy(stagePart.data, ((row - y) * width + column - x) * 4, i, i + 4);
+      } else if (screen.data[i] !== 255 || screen.data[i + 1] !== 255 || screen.data[i + 2] !== 255) {
+        ++outside;
+      }
+    }
+  }
+  return { stage: stagePart, outside: outside };
 }
 
 // --- the checks -----------------------------------------------------------------------------------
@@ -136,9 +161,14 @@ async function expectPicture(page, what, expected) {
   }
   check(`${what}: canvas`, differing(last, expected) === 0,
         `${differing(last, expected)} pixels differ`);
-  const screen = await screenshotPicture(page);
-  check(`${what}: screenshot`, differing(screen, expected) === 0,
-        `${differing(screen, expected)} pixels differ`);
+  const screen = await screenPicture(page);
+  check(`${what}: on screen`, differing(screen.stage, expected) === 0 && screen.outside === 0,
+        `${differing(screen.stage, expected)} pixels differ, ${screen.outside} beside the stage`);
+}
+
+// The renderer's scale the page chose.
+async function stageScale(page) {
+  return page.evaluate(() => Number(document.getElementById('game').dataset.scale));
 }
 
 async function clickStage(page, point) {
@@ -256,6 +286,308 @@ async function playAtScale(browser, origin, scale) {
   await context.close();
 }
 
+// --- every screen ---------------------------------------------------------------------------------
+
+// Chromium's emulated density lays the page out in CSS pixels (to 1/64), so that at most
+// densities a box falls between device pixels whatever the page does; a screen's real density
+// lays it out in device pixels. So each density is a Chromium of its own, started at that
+// density as on such a screen; the phone's and the tablet's size, touch and viewport are
+// emulated over it.
+const screens = [
+  ['a phone upright', { width: 390, height: 844, deviceScaleFactor: 3 }, true],
+  ['a phone on its side', { width: 844, height: 390, deviceScaleFactor: 3 }, true],
+  ['a tablet', { width: 820, height: 1180, deviceScaleFactor: 2 }, true],
+  ['a large tablet', { width: 1024, height: 1366, deviceScaleFactor: 2 }, true],
+  ['a small window', { width: 420, height: 300, deviceScaleFactor: 1 }, false],
+  ...[1, 1.25, 1.5, 1.75, 2, 2.625, 3].map((d) =>
+    [`a window at density ${d}`, { width: 808, height: 616, deviceScaleFactor: d }, false]),
+];
+
+// REAL: the browser's screen has the viewport's density already.
+async function openScreen(context, url, viewport, touch, real = false) {
+  const page = await context.newPage();
+  page.on('console', (m) => {
+    if (m.type() === 'error' || m.type() === 'warn' || m.type() === 'warning') {
+      consoleErrors.push(`${url}: ${m.text()}`);
+    }
+  });
+  page.on('pageerror', (e) => consoleErrors.push(`${url}: ${e.message}`));
+  // The browser's own warnings, as "Ignored attempt to cancel a touchstart event", come
+  // through its log, not the console.
+  const log = await page.createCDPSession();
+  log.on('Log.entryAdded', ({ entry }) => {
+    if (entry.source === 'intervention' || entry.text.includes('Ignored attempt')) {
+      consoleErrors.push(`${url}: ${entry.text}`);
+    }
+  });
+  await log.send('Log.enable');
+  await page.setViewport({ ...viewport, hasTouch: touch, isMobile: touch,
+                           deviceScaleFactor: real ? 0 : viewport.deviceScaleFactor });
+  await page.goto(url);
+  await waitForFirstPicture(page);
+  return page;
+}
+
+// A Chromium whose screen has the density, one for each.
+const screenBrowsers = new Map();
+async function screenBrowser(density) {
+  if (!screenBrowsers.has(density)) {
+    const profile = fs.mkdtempSync(path.join(options.work, 'profile-'));
+    screenBrowsers.set(density, await launchChromium(
+      findChromium(), profile, { protocolTimeout: 30000, defaultViewport: null },
+      [`--force-device-scale-factor=${density}`]));
+  }
+  return screenBrowsers.get(density);
+}
+
+async function closeScreenBrowsers() {
+  for (const browser of screenBrowsers.values()) {
+    await browser.close();
+  }
+  screenBrowsers.clear();
+}
+
+// The stage lies whole inside the viewport, nothing scrolls, and it is as large as it may be.
+async function checkFit(page, what, touch) {
+  const fit = await page.evaluate(() => {
+    const root = document.documentElement;
+    const r = document.getElementById('game').getBoundingClientRect();
+    return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width,
+             height: r.height, viewWidth: root.clientWidth, viewHeight: root.clientHeight,
+             scrollWidth: root.scrollWidth, scrollHeight: root.scrollHeight,
+             coarse: window.matchMedia('(pointer: coarse)').matches,
+             scale: Number(document.getElementById('game').dataset.scale),
+             dpr: window.devicePixelRatio };
+  });
+  const inside = fit.left >= 0 && fit.top >= 0 && fit.right <= fit.viewWidth &&
+                 fit.bottom <= fit.viewHeight;
+  check(`${what}: the stage lies inside the viewport`, inside, JSON.stringify(fit));
+  check(`${what}: nothing scrolls`, fit.scrollWidth <= fit.viewWidth &&
+        fit.scrollHeight <= fit.viewHeight, `${fit.scrollWidth} x ${fit.scrollHeight}`);
+  check(`${what}: the screen's pointer is told`, fit.coarse === touch);
+  // Fills the viewport but for a small margin, or is at its natural size (a mouse's screen),
+  // or at the desktop's largest scale.
+  const fills = fit.width >= fit.viewWidth - 20 || fit.height >= fit.viewHeight - 20;
+  const natural = Math.abs(fit.width - 460) < 1 && Math.abs(fit.height - 370) < 1;
+  const largest = fit.scale === 4;
+  check(`${what}: the stage is as large as it may be`,
+        largest || (touch ? fills : natural || (fills && fit.width < 460)), JSON.stringify(fit));
+  return fit.scale;
+}
+
+// On each screen: the first deal and a press at the scale that fits, to the pixel.
+async function everyScreen(browser, origin) {
+  for (const [what, viewport, touch] of screens) {
+    const seed = 12;
+    const context = await (await screenBrowser(viewport.deviceScaleFactor)).createBrowserContext();
+    const page = await openScreen(context, `${origin}/?seed=${seed}`, viewport, touch, true);
+    check(`${what}: the density`, await page.evaluate(() => window.devicePixelRatio) ===
+          viewport.deviceScaleFactor);
+    const scale = await checkFit(page, what, touch);
+    await expectPicture(page, `${what} (scale ${scale}): the first deal`, shot(seed, scale, []));
+    const box = await canvasBox(page);
+    const key = keyCentre(1, 1);
+    const at = { x: box.x + key.x * box.width / stage.width,
+                 y: box.y + key.y * box.height / stage.height };
+    await (touch ? page.touchscreen.tap(at.x, at.y) : page.mouse.click(at.x, at.y));
+    await expectPicture(page, `${what}: a press and the answer`,
+                        shot(seed, scale, ['--press', '1,1', '--frames', '30']));
+    await context.close();
+  }
+  await closeScreenBrowsers();
+}
+
+async function pressAt(page, row, column, touch) {
+  const box = await canvasBox(page);
+  const key = keyCentre(row, column);
+  const at = { x: box.x + key.x * box.width / stage.width,
+               y: box.y + key.y * box.height / stage.height };
+  await (touch ? page.touchscreen.tap(at.x, at.y) : page.mouse.click(at.x, at.y));
+}
+
+// Waits for the page's scale to leave BEFORE, and for the canvas to be drawn at it.
+async function newScale(page, what, before) {
+  const scale = await waitFor(`${what}: a new scale`, 3000, async () => {
+    const s = await stageScale(page);
+    const width = await page.evaluate(() => document.getElementById('game').width);
+    return s !== before && width === Math.round(stage.width * s) && s;
+  }).catch(() => stageScale(page));
+  check(`${what}: the picture follows`, scale !== before, `scale ${scale}`);
+  return scale;
+}
+
+// Turning a phone keeps the game; the picture follows at the new scale.
+async function phoneTurned(browser, origin) {
+  const seed = 13;
+  const steps = ['--press', '0,2', '--frames', '30'];
+  const upright = { width: 390, height: 844, deviceScaleFactor: 3 };
+  const context = await (await screenBrowser(3)).createBrowserContext();
+  const page = await openScreen(context, `${origin}/?seed=${seed}`, upright, true, true);
+  await pressAt(page, 0, 2, true);
+  await waitFor('idle after the answer', 3000, () => idle(page));
+  let before = await stageScale(page);
+  for (const viewport of [{ width: 844, height: 390 }, { width: 390, height: 844 }]) {
+    const what = `a phone turned to ${viewport.width} x ${viewport.height}`;
+    await page.setViewport({ ...viewport, deviceScaleFactor: 0, hasTouch: true, isMobile: true });
+    before = await newScale(page, what, before);
+    await checkFit(page, what, true);
+    await expectPicture(page, `${what} (scale ${before})`, shot(seed, before, steps));
+  }
+  await context.close();
+  await closeScreenBrowsers();
+}
+
+// A window moved to a screen of another density keeps the game, and its picture follows though
+// the viewport's size stays and no resize comes. The densities are emulated here: only powers
+// of two put the emulated stage on whole device pixels; an emulated density change tells a
+// page's media query once only, and only at a frame, which the browser draws here as a screen
+// does when a window comes onto it; later changes show at the next picture.
+async function densityChanges(browser, origin) {
+  const seed = 13;
+  const steps = ['--press', '0,2', '--frames', '30'];
+  const at = (d) => ({ width: 808, height: 616, deviceScaleFactor: d });
+  const context = await browser.createBrowserContext();
+  const page = await openScreen(context, `${origin}/?seed=${seed}`, at(1), false);
+  await pressAt(page, 0, 2, false);
+  await waitFor('idle after the answer', 3000, () => idle(page));
+
+  await page.setViewport(at(2));
+  await page.screenshot();
+  const two = await newScale(page, 'density 2, no input', 1);
+  await expectPicture(page, `density 2, no input (scale ${two})`, shot(seed, two, steps));
+
+  await page.setViewport(at(4));
+  await pressAt(page, 2, 2, false);
+  steps.push('--press', '2,2', '--frames', '30');
+  await expectPicture(page, 'density 4, the next press (scale 4)', shot(seed, 4, steps));
+
+  await context.close();
+}
+
+// A zoomed phone can report a density of 10 or more: the scale stays at the desktop's 4.
+// (Chromium shows an emulated density of 8 resampled, so the canvas alone is compared here.)
+async function densityBounded(browser, origin) {
+  const seed = 13;
+  const context = await browser.createBrowserContext();
+  const page = await openScreen(context, `${origin}/?seed=${seed}`,
+                                { width: 808, height: 616, deviceScaleFactor: 8 }, false);
+  const expected = shot(seed, 4, []);
+  let last = null;
+  await waitFor('density 8: the picture', 5000, async () => {
+    last = await canvasPicture(page);
+    return differing(last, expected) === 0;
+  }).catch(() => {});
+  check('density 8: the scale stays at 4', (await stageScale(page)) === 4);
+  check('density 8: the canvas at scale 4', differing(last, expected) === 0,
+        `${differing(last, expected)} pixels differ`);
+  const box = await canvasBox(page);
+  check('density 8: the canvas covers its device pixels one to one',
+        box.width * 8 === expected.width && box.height * 8 === expected.height,
+        `${box.width} x ${box.height}`);
+  await context.close();
+}
+
+// --- loading, and a game that cannot start -----------------------------------------------------------
+
+async function statusShown(page) {
+  return page.evaluate(() => {
+    const status = document.getElementById('status');
+    const retry = document.getElementById('retry');
+    return { shown: !status.hidden && status.getBoundingClientRect().height > 0,
+             text: document.getElementById('status-text').textContent,
+             retry: !retry.hidden && retry.getBoundingClientRect().width > 0,
+             stage: !document.getElementById('game').hidden };
+  });
+}
+
+// A page whose requests for files ending in SUFFIX go to HOLD(request) until page.allow().
+async function interceptedPage(context, suffix, hold) {
+  const page = await context.newPage();
+  await page.setViewport({ width: 808, height: 616, deviceScaleFactor: 1 });
+  await page.setRequestInterception(true);
+  let allowed = false;
+  page.allow = () => { allowed = true; };
+  page.on('request', (request) => {
+    const file = new URL(request.url()).pathname;
+    if (file.endsWith(suffix) && !allowed) {
+      hold(request);
+    } else {
+      request.continue();
+    }
+  });
+  return page;
+}
+
+// From the first paint a loading line stands where the stage will be; the first deal replaces it.
+async function loadingLine(browser, origin) {
+  const context = await browser.createBrowserContext();
+  let held = null;
+  const page = await interceptedPage(context, '.wasm', (request) => { held = request; });
+  await page.goto(`${origin}/?seed=2`, { waitUntil: 'domcontentloaded' });
+  await waitFor('the wasm asked for', 5000, () => held);
+  const loading = await statusShown(page);
+  check('while the game loads, "Loading…" shows', loading.shown && loading.text === 'Loading…' &&
+        !loading.retry, JSON.stringify(loading));
+  const screen = await screenPicture(page);
+  check('the loading line is on the screen', screen.outside > 0);
+  held.continue();
+  await waitForFirstPicture(page);
+  const after = await statusShown(page);
+  check('the first deal replaces the loading line', !after.shown && after.stage, JSON.stringify(after));
+  await expectPicture(page, 'the first deal after a slow load', shot(2, 1, []));
+  await context.close();
+}
+
+// What the page says when the game cannot start, and whether a Retry (where it helps) plays.
+async function cannotStart(browser, origin) {
+  const cases = [
+    ['the wasm is not found', '.wasm', (r) => r.respond({ status: 404 }), null, 'could not load',
+      true],
+    ['the wasm is cut short', '.wasm',
+      (r) => r.respond({ status: 200, contentType: 'application/wasm', body: Buffer.from([0, 97, 115]) }),
+      null, 'could not load', true],
+    ['the script fails to load', '.js', (r) => r.abort('connectionfailed'), null, 'could not load',
+      true],
+    ['no WebAssembly', '.none', null, () => { delete window.WebAssembly; }, 'newer browser', false],
+    ['no wasm exceptions', '.none', null,
+      () => { WebAssembly.validate = () => false; }, 'newer browser', false],
+  ];
+  for (const [what, suffix, hold, before, says, retry] of cases) {
+    const context = await browser.createBrowserContext();
+    const page = await interceptedPage(context, suffix, hold);
+    if (before) {
+      await page.evaluateOnNewDocument(before);
+    }
+    await page.goto(`${origin}/?seed=2`);
+    const status = await waitFor(`${what}: the sentence`, 5000, async () => {
+      const st = await statusShown(page);
+      return st.text !== 'Loading…' && st;
+    }).catch(() => statusShown(page));
+    check(`${what}: the page says what to do`, status.shown && status.text.includes(says) &&
+          !status.stage, JSON.stringify(status));
+    check(`${what}: ${retry ? 'a' : 'no'} Retry`, status.retry === retry);
+    if (retry) {
+      page.allow();
+      await page.click('#retry');
+      await waitForFirstPicture(page);
+      await expectPicture(page, `${what}: Retry plays`, shot(2, 1, []));
+    }
+    await context.close();
+  }
+  // index.html itself from the disk: the wasm beside it cannot be fetched there.
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.goto(`file://${path.join(options.page, 'index.html')}`);
+  const status = await waitFor('index.html from disk: the sentence', 5000, async () => {
+    const st = await statusShown(page);
+    return st.text !== 'Loading…' && st;
+  }).catch(() => statusShown(page));
+  check('index.html from disk: the page says to open the single file or serve it',
+        status.shown && status.text.includes('mirtok-calculator.html') &&
+        status.text.includes('HTTP') && !status.retry, JSON.stringify(status));
+  await context.close();
+}
+
 // The level lives on only through Exit; the sound toggle at once.
 async function settingsLiveOn(browser, origin) {
   const seed = 9;
@@ -269,6 +601,16 @@ async function settingsLiveOn(browser, origin) {
                         document.getElementById('game').hidden &&
                         document.getElementById('thanks').textContent));
   check('Exit ends the game with "Thanks for playing"', thanks.includes('Thanks for playing'));
+  // The keyboard's focus comes back to Play again, ringed in the game's purple.
+  const ring = await waitFor('Play again focused from the keyboard', 3000, async () => {
+    await page.keyboard.press('Tab');
+    return page.evaluate(() => {
+      const again = document.getElementById('again');
+      return document.activeElement === again && again.matches(':focus-visible') &&
+             getComputedStyle(again).outlineColor;
+    });
+  }).catch(() => '');
+  check("Play again's focus ring is the game's purple", ring === 'rgb(153, 0, 204)', ring);
   await page.click('#again');
   await expectPicture(page, 'Play again starts with the stored level', shot(seed, 1, ['--button', 'level', '--button', 'level']));
   await reload(page);
@@ -380,18 +722,21 @@ async function scriptErrorGoesOn(browser, origin) {
 // A finger on a touch screen is the left button.
 async function touchPlays(browser, origin) {
   const seed = 8;
-  const context = await browser.createBrowserContext();
+  const context = await (await screenBrowser(2)).createBrowserContext();
   const page = await context.newPage();
-  await page.setViewport({ width: 800, height: 610, deviceScaleFactor: 2, hasTouch: true,
+  await page.setViewport({ width: 800, height: 610, deviceScaleFactor: 0, hasTouch: true,
                            isMobile: true });
   await page.goto(`${origin}/?seed=${seed}`);
   await waitForFirstPicture(page);
+  // A touch screen shows the stage as large as fits.
   const box = await canvasBox(page);
   const key = keyCentre(0, 1);
-  await page.touchscreen.tap(box.x + key.x, box.y + key.y);
+  await page.touchscreen.tap(box.x + key.x * box.width / stage.width,
+                             box.y + key.y * box.height / stage.height);
   await expectPicture(page, 'a tap presses a key',
-                      shot(seed, 2, ['--press', '0,1', '--frames', '30']));
+                      shot(seed, await stageScale(page), ['--press', '0,1', '--frames', '30']));
   await context.close();
+  await closeScreenBrowsers();
 }
 
 // The accessible layer as Chromium gives it to a screen reader: what is not ignored in the
@@ -608,20 +953,32 @@ async function main() {
   const browser = await launchChromium(findChromium(), profile, { protocolTimeout: 30000 });
   const started = Date.now();
   try {
-    for (const scale of [1, 1.5, 2]) {
-      await playAtScale(browser, origin, scale);
+    const groups = {
+      scales: async () => {
+        for (const scale of [1, 1.5, 2]) {
+          await playAtScale(browser, origin, scale);
+        }
+      },
+      screens: () => everyScreen(browser, origin),
+      turned: () => phoneTurned(browser, origin),
+      density: () => densityChanges(browser, origin),
+      bounded: () => densityBounded(browser, origin),
+      loading: () => loadingLine(browser, origin),
+      failing: () => cannotStart(browser, origin),
+      settings: () => settingsLiveOn(browser, origin),
+      storage: () => storageRefused(browser, origin),
+      sounds: () => soundsStart(browser, origin),
+      'more-games': () => moreGames(browser, origin),
+      errors: () => scriptErrorGoesOn(browser, origin),
+      touch: () => touchPlays(browser, origin),
+      layer: () => accessibleLayer(browser, origin),
+      icon: () => (options.icon ? favicon(browser, origin) : null),
+      'single-file': () => singleFile(browser),
+    };
+    const only = options.only ? options.only.split(',') : Object.keys(groups);
+    for (const name of only) {
+      await groups[name]();
     }
-    await settingsLiveOn(browser, origin);
-    await storageRefused(browser, origin);
-    await soundsStart(browser, origin);
-    await moreGames(browser, origin);
-    await scriptErrorGoesOn(browser, origin);
-    await touchPlays(browser, origin);
-    await accessibleLayer(browser, origin);
-    if (options.icon) {
-      await favicon(browser, origin);
-    }
-    await singleFile(browser);
   } finally {
     await browser.close();
     server.close();

@@ -36,12 +36,13 @@ export function originOf(server) {
   return `http://127.0.0.1:${server.address().port}`;
 }
 
-// Chromium headless with a fresh profile in PROFILE; OPTIONS go to puppeteer.launch.
-export function launchChromium(executablePath, profile, options = {}) {
+// Chromium headless with a fresh profile in PROFILE; OPTIONS go to puppeteer.launch, ARGS to
+// Chromium beside the usual ones.
+export function launchChromium(executablePath, profile, options = {}, extraArgs = []) {
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
                 '--disable-background-networking', '--disable-component-update', '--disable-sync',
                 `--user-data-dir=${profile}`, '--force-color-profile=srgb', '--hide-scrollbars',
-                '--remote-debugging-pipe'];
+                '--remote-debugging-pipe', ...extraArgs];
   if (process.getuid && process.getuid() === 0) {
     args.push('--no-sandbox');  // root may not use the sandbox
   }
