@@ -1,5 +1,7 @@
 #include "host/app/player_view.h"
 
+#include "movie/stage_layout.h"
+
 namespace mirtok::host {
 
 StagePlacement PlayerView::placement() const {
@@ -17,6 +19,9 @@ void PlayerView::paint(const player::Clip& root) {
         cairo_scale(cr, pixelsPerPoint, pixelsPerPoint);
         cairo_translate(cr, stage.x, stage.y);
         cairo_scale(cr, stage.scale, stage.scale);
+        // What lies off the stage stays hidden, as at the window's own size.
+        cairo_rectangle(cr, 0, 0, movie::layout::stageWidth, movie::layout::stageHeight);
+        cairo_clip(cr);
         renderer_.draw(root, cr);
     });
 }
