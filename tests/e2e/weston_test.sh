@@ -18,7 +18,7 @@ weston_socket=mirtok-weston
 
 # start_weston BACKEND [OPTION...]: weston on a runtime directory of its own, taking clients.
 start_weston() {
-    need weston weston-debug
+    need weston weston-debug weston-screenshooter
     local backend=$1
     shift
     export XDG_RUNTIME_DIR=$work/runtime
@@ -56,9 +56,14 @@ find_weston_window() {
     [ -n "$at" ] && read -r win_x win_y <<<"$at"
 }
 
-# weston's own window on Xvfb: what it shows, in pixels.
+# What weston's renderer drew of its output, in pixels: its own screenshot, since its window
+# on Xvfb was seen to miss some of the damage at scale 2.
 grab_output() {
-    import -window "$output_xid" "$1" 2>/dev/null
+    local shots=$work/shots picture
+    mkdir -p "$shots"
+    (cd "$shots" && WAYLAND_DISPLAY=$weston_socket weston-screenshooter >/dev/null 2>&1) || return 1
+    picture=$(ls "$shots"/*.png 2>/dev/null | head -n 1)
+    [ -n "$picture" ] && mv "$picture" "$1"
 }
 
 # region_background_share PICTURE WxH+X+Y: the share (0 to 1) of the region's pixels that
