@@ -20,8 +20,9 @@ using namespace mirtok;
 
 void BM_WindowRedraw(benchmark::State& state) {
     try {
-        host::VideoSession video(host::chosenVideoDriver(
-            host::sessionDisplays(), [] { return host::waylandOutputScale(); }));
+        host::VideoSession video(host::chosenVideoDriver(host::sessionDisplays(), [] {
+                                     return host::waylandCompositor();
+                                 }).driver);
         const host::WindowSetup setup = host::windowSetupFor(video.driver());
         SDL_Window* window = host::createMainWindow(setup);
         {

@@ -82,8 +82,18 @@ int main(int argc, char** argv) {
         return 0;
     }
     const host::SessionDisplays displays = host::sessionDisplays();
-    const char* driver =
-        host::chosenVideoDriver(displays, [] { return host::waylandOutputScale(); });
+    const char* driver = nullptr;
+    try {
+        const host::DriverChoice choice =
+            host::chosenVideoDriver(displays, [] { return host::waylandCompositor(); });
+        if (choice.note) {
+            std::cerr << "mirtok-calculator: " << choice.note << "\n";
+        }
+        driver = choice.driver;
+    } catch (const host::StartupError& e) {
+        std::cerr << "mirtok-calculator: " << e.what() << "\n";
+        return 1;
+    }
     for (;;) {
         try {
             return runGame(driver);

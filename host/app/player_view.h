@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include "host/app/stage_placement.h"
 #include "host/app/window_canvas.h"
 #include "player/clip.h"
 #include "render/renderer.h"
@@ -16,10 +17,10 @@ class PlayerView {
   public:
     // Throws StartupError where the window cannot be drawn on.
     PlayerView(SDL_Window* window, WindowSetup setup)
-        : canvas_(makeCanvas(window, setup.path)), scale_(setup.scale) {}
+        : window_(window), canvas_(makeCanvas(window, setup.path)), scale_(setup.scale) {}
 
-    // Window coordinates to the stage pixel, which input events are mapped back by.
-    double scale() const { return scale_; }
+    // Where the stage lies in the window now, which input events are mapped back by.
+    StagePlacement placement() const;
     // Whether the canvas's pixel count changed since the last picture, which then no longer
     // stands.
     bool pixelsChanged() const { return canvas_->pixelsChanged(); }
@@ -27,6 +28,7 @@ class PlayerView {
     void paint(const player::Clip& root);
 
   private:
+    SDL_Window* window_;
     std::unique_ptr<WindowCanvas> canvas_;
     double scale_;
     render::Renderer renderer_;

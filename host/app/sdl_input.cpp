@@ -33,7 +33,7 @@ session::InputEvent::MouseButton buttonOf(Uint8 button) {
 
 }  // namespace
 
-std::optional<session::InputEvent> toInputEvent(const SDL_Event& event, double scale) {
+std::optional<session::InputEvent> toInputEvent(const SDL_Event& event, StagePlacement stage) {
     session::InputEvent e;
     switch (event.type) {
         case SDL_MOUSEBUTTONDOWN:
@@ -42,7 +42,8 @@ std::optional<session::InputEvent> toInputEvent(const SDL_Event& event, double s
                                                        : session::InputEvent::Kind::MouseUp;
             e.button = buttonOf(event.button.button);
             e.clicks = event.button.clicks;
-            e.at = {event.button.x / scale, event.button.y / scale};
+            e.at = {(event.button.x - stage.x) / stage.scale,
+                    (event.button.y - stage.y) / stage.scale};
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:

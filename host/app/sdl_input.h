@@ -5,14 +5,15 @@
 
 #include <SDL.h>
 
+#include "host/app/stage_placement.h"
 #include "session/input_filter.h"
 
 namespace mirtok::host {
 
 // The event as the filter sees it; nullopt for events that press or release nothing (window,
 // quit, the pointer's moves: nothing on the stage follows the pointer).
-// `scale` is device pixels to the stage pixel.
-std::optional<session::InputEvent> toInputEvent(const SDL_Event& event, double scale);
+// Its window point is mapped back to the stage's as the stage is placed.
+std::optional<session::InputEvent> toInputEvent(const SDL_Event& event, StagePlacement stage);
 
 // The player's code for a key: 13 Enter, 27 Escape, 9 Tab, the only keys that the movie or
 // the filter tell apart; 0 for every other key.

@@ -28,26 +28,40 @@ bool isDisplayDriver(const char* driver) {
 }
 
 SessionDisplays sessionDisplays() {
-    return {isSet("SDL_VIDEODRIVER"), isSet("WAYLAND_DISPLAY"), isSet("DISPLAY")};
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    return {isSet("SDL_VIDEODRIVER"), isSet("WAYLAND_DISPLAY"), isSet("DISPLAY"),
+            asked && std::string_view(asked).starts_with("wayland")};
 }
 
-const char* chosenVideoDriver(SessionDisplays displays, const std::function<int()>& waylandScale) {
-    if (displays.playerChose || (!displays.wayland && !displays.x11)) {
-        return nullptr;
+DriverChoice chosenVideoDriver(SessionDisplays displays,
+                               const std::function<WaylandCompositor()>& compositor) {
+    if (displays.playerChose ? !displays.playerChoseWayland : !displays.wayland) {
+        // No Wayland to try, and to complain about.
+        return {displays.playerChose || !displays.x11 ? nullptr : "x11"};
     }
-    if (!displays.wayland) {
-        return "x11";  // no Wayland to try, and to complain about
+    const WaylandCompositor wayland = compositor();
+    if (wayland.reached && !wayland.seat) {
+        if (displays.x11) {
+            return {"x11",
+                    "the Wayland compositor offers no seat (no keyboard or pointer); "
+                    "starting on X11 instead"};
+        }
+        throw StartupError(
+            "the Wayland compositor offers no seat (no keyboard or pointer) to play with, "
+            "and there is no X11 display (DISPLAY) to start on instead");
+    }
+    if (displays.playerChose) {
+        return {};
     }
     if (!displays.x11) {
-        return "wayland";
+        return {"wayland"};
     }
-    // Both. Wayland's own driver draws through a GL renderer; Xwayland takes the window's
-    // surface. On sway 1.7 with Mesa's software GL (medians of 5): Xwayland 16 MB resident,
-    // 1 thread, visible 77 ms after exec, a full redraw 0.5 ms; native at 1x 108 MB,
-    // 31 threads, 247 ms, 3.3 ms; idle CPU 0 on both. The same pixels at 1x, so native only
-    // where Xwayland's picture would be scaled up by the compositor, blurred: an output of
-    // scale 2 and more (a fractional one reports the next whole number).
-    return waylandScale() > 1 ? "wayland" : "x11";
+    // Both. Wayland's own driver draws through a GL renderer, which costs far more memory,
+    // threads and time to the first picture than Xwayland's window surface where there is
+    // no GPU, for the same pixels at 1x. So native only where Xwayland's picture would be
+    // scaled up by the compositor, blurred: an output of scale 2 and more (a fractional one
+    // reports the next whole number).
+    return {wayland.largestScale > 1 ? "wayland" : "x11"};
 }
 
 const char* standInDriver(SessionDisplays displays, const char* failed) {
@@ -76,7 +90,9 @@ VideoSession::VideoSession(const char* driver) {
             "WAYLAND_DISPLAY is set)");
     }
     if (driver) {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+        // Over the player's SDL_VIDEODRIVER too: a driver is named here where that one
+        // cannot run.
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
     }
     const char* asked = driver ? driver : std::getenv("SDL_VIDEODRIVER");
     const bool toWayland = asked && std::string_view(asked).starts_with("wayland");

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/app/wayland_outputs.h"
 #include "host/app/window_canvas.h"
 #include "host/app/x_error_filter.h"
 
@@ -41,15 +42,24 @@ bool isDisplayDriver(const char* driver);
 
 // What the session offers to show a window on, and whether the player chose SDL's driver.
 struct SessionDisplays {
-    bool playerChose = false;  // SDL_VIDEODRIVER
-    bool wayland = false;      // WAYLAND_DISPLAY
-    bool x11 = false;          // DISPLAY
+    bool playerChose = false;         // SDL_VIDEODRIVER
+    bool wayland = false;             // WAYLAND_DISPLAY
+    bool x11 = false;                 // DISPLAY
+    bool playerChoseWayland = false;  // SDL_VIDEODRIVER names Wayland's driver
 };
 SessionDisplays sessionDisplays();
 
-// The video driver to ask SDL for; nullptr leaves the choice to SDL, which then follows the
-// player's own SDL_VIDEODRIVER. `waylandScale` is asked only in a session with both displays.
-const char* chosenVideoDriver(SessionDisplays displays, const std::function<int()>& waylandScale);
+// The video driver to ask SDL for, and a line for stderr where the choice needs saying.
+struct DriverChoice {
+    const char* driver = nullptr;  // nullptr: SDL's choice, which follows SDL_VIDEODRIVER
+    const char* note = nullptr;
+};
+
+// The driver for the session's displays. `compositor` is asked only where Wayland's driver
+// might run. A compositor without a seat is left for X11, over the player's choice too;
+// throws StartupError where there is no X11 to start on instead.
+DriverChoice chosenVideoDriver(SessionDisplays displays,
+                               const std::function<WaylandCompositor()>& compositor);
 
 // The driver to start again on when Wayland, chosen here, cannot show the window: X11, where
 // the session has it; else nullptr.

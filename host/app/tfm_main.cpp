@@ -86,8 +86,8 @@ void TfmMain::run() {
             break;
         }
         session_->runDueFrames();
-        const bool force = exposed_ || calc->pixelsChanged();
-        exposed_ = false;
+        const bool force = presentAgain_ || calc->pixelsChanged();
+        presentAgain_ = false;
         session_->drawIfChanged([this](const player::Clip& root) { calc->paint(root); }, force);
         if (whenShown_) {
             const auto shown = std::move(whenShown_);
@@ -113,12 +113,14 @@ void TfmMain::handle(const SDL_Event& event) {
         closeBox_ = true;
         return;
     }
-    if (event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                                          event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
-        exposed_ = true;
+    if (event.type == SDL_WINDOWEVENT) {
+        // Each follows a configure or an expose. On Wayland the frame that libdecor draws
+        // for it shows only with the window's next commit: a picture must follow, changed
+        // or not.
+        presentAgain_ = true;
         return;
     }
-    if (const std::optional<session::InputEvent> input = toInputEvent(event, calc->scale())) {
+    if (const std::optional<session::InputEvent> input = toInputEvent(event, calc->placement())) {
         session_->input(*input, input_);
     }
 }
@@ -131,7 +133,7 @@ void TfmMain::reportError(std::string_view message) {
         0) {
         std::cerr << "mirtok-calculator: " << text << std::endl;
     }
-    exposed_ = true;
+    presentAgain_ = true;
 }
 
 }  // namespace mirtok::host

@@ -64,7 +64,7 @@ class TfmMain final {
     std::function<void()> whenShown_;
     player::PlayerInput* input_ = nullptr;
     bool closeBox_ = false;
-    bool exposed_ = true;
+    bool presentAgain_ = true;  // the whole picture, drawn and shown, changed or not
 };
 
 }  // namespace mirtok::host

@@ -14,7 +14,7 @@ namespace {
 
 struct Outputs {
     std::vector<std::unique_ptr<wl_output, decltype(&wl_output_destroy)>> bound;
-    int largestScale = 1;
+    WaylandCompositor compositor;
 };
 
 void geometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
@@ -23,7 +23,8 @@ void mode(void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int
 void done(void*, wl_output*) {}
 void scale(void* data, wl_output*, std::int32_t factor) {
     auto& outputs = *static_cast<Outputs*>(data);
-    outputs.largestScale = std::max(outputs.largestScale, static_cast<int>(factor));
+    outputs.compositor.largestScale =
+        std::max(outputs.compositor.largestScale, static_cast<int>(factor));
 }
 
 void text(void*, wl_output*, const char*) {}
@@ -32,11 +33,15 @@ constexpr wl_output_listener outputListener{geometry, mode, done, scale, text, t
 
 void global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
             std::uint32_t version) {
+    auto& outputs = *static_cast<Outputs*>(data);
+    if (std::strcmp(interface, wl_seat_interface.name) == 0) {
+        outputs.compositor.seat = true;
+        return;
+    }
     // Version 2 brought the scale event.
     if (std::strcmp(interface, wl_output_interface.name) != 0 || version < 2) {
         return;
     }
-    auto& outputs = *static_cast<Outputs*>(data);
     auto* output =
         static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, 2));
     outputs.bound.emplace_back(output, wl_output_destroy);
@@ -49,11 +54,11 @@ constexpr wl_registry_listener registryListener{global, globalRemove};
 
 }  // namespace
 
-int waylandOutputScale() {
+WaylandCompositor waylandCompositor() {
     const std::unique_ptr<wl_display, decltype(&wl_display_disconnect)> display(
         wl_display_connect(nullptr), wl_display_disconnect);
     if (!display) {
-        return 1;
+        return {};
     }
     Outputs outputs;
     const std::unique_ptr<wl_registry, decltype(&wl_registry_destroy)> registry(
@@ -61,9 +66,10 @@ int waylandOutputScale() {
     wl_registry_add_listener(registry.get(), &registryListener, &outputs);
     // The first round trip brings the outputs, the second what each says of itself.
     if (wl_display_roundtrip(display.get()) < 0 || wl_display_roundtrip(display.get()) < 0) {
-        return 1;
+        return {};
     }
-    return outputs.largestScale;
+    outputs.compositor.reached = true;
+    return outputs.compositor;
 }
 
 }  // namespace mirtok::host

@@ -1,11 +1,20 @@
 #pragma once
-// What the Wayland compositor says of its outputs, asked before SDL starts.
+// What the Wayland compositor offers, asked before SDL starts.
 
 namespace mirtok::host {
 
-// The largest scale among the outputs of the compositor at WAYLAND_DISPLAY (the whole number
-// Wayland gives clients; a fractional output reports the next one up); 1 where it cannot be
-// reached.
-int waylandOutputScale();
+struct WaylandCompositor {
+    bool reached = false;  // WAYLAND_DISPLAY answered
+    // A wl_seat: the keyboard and pointer a player plays with. SDL 2.26's Wayland driver
+    // crashes in SDL_Init on a compositor without one (a headless one).
+    bool seat = false;
+    // The largest scale among its outputs (the whole number Wayland gives clients; a
+    // fractional output reports the next one up).
+    int largestScale = 1;
+};
+
+// The compositor at WAYLAND_DISPLAY; `reached` false, and the rest as if nothing were
+// offered, where it cannot be reached.
+WaylandCompositor waylandCompositor();
 
 }  // namespace mirtok::host

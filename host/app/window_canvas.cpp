@@ -125,12 +125,14 @@ class SurfaceCanvas final : public WindowCanvas {
 
 class TextureCanvas final : public WindowCanvas {
   public:
-    explicit TextureCanvas(SDL_Window* window)
-        : window_(window), renderer_(SDL_CreateRenderer(window, -1, 0)) {
+    TextureCanvas(SDL_Window* window, TextureMaker makeTexture)
+        : window_(window),
+          renderer_(SDL_CreateRenderer(window, -1, 0)),
+          makeTexture_(std::move(makeTexture)) {
         if (!renderer_) {
             throw StartupError(sdlError("cannot draw on the window"));
         }
-        if (!makeTexture()) {
+        if (!rebuildTexture()) {
             throw StartupError(sdlError("cannot draw on the window"));
         }
     }
@@ -138,7 +140,7 @@ class TextureCanvas final : public WindowCanvas {
     bool pixelsChanged() const override { return outputSize() != size_; }
 
     void paint(const Draw& draw) override {
-        if (pixelsChanged() && !makeTexture()) {
+        if (pixelsChanged() && !rebuildTexture()) {
             throw std::runtime_error(sdlError("cannot draw on the window"));
         }
         {
@@ -157,16 +159,23 @@ class TextureCanvas final : public WindowCanvas {
         return size;
     }
 
-    bool makeTexture() {
-        texture_.reset();
-        size_ = outputSize();
-        texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
-                                         SDL_TEXTUREACCESS_STREAMING, size_.first, size_.second));
-        return texture_ != nullptr;
+    // The old texture and its size stay until a new one is had: a failed rebuild is tried
+    // again at the next paint.
+    bool rebuildTexture() {
+        const std::pair<int, int> size = outputSize();
+        std::unique_ptr<SDL_Texture, SdlDeleter> texture(
+            makeTexture_(renderer_.get(), size.first, size.second));
+        if (!texture) {
+            return false;
+        }
+        texture_ = std::move(texture);
+        size_ = size;
+        return true;
     }
 
     SDL_Window* window_;
     std::unique_ptr<SDL_Renderer, SdlDeleter> renderer_;
+    TextureMaker makeTexture_;
     std::unique_ptr<SDL_Texture, SdlDeleter> texture_;  // after the renderer: goes first
     std::pair<int, int> size_{0, 0};
 };
@@ -177,9 +186,18 @@ DrawingPath drawingPathFor(std::string_view driver) {
     return driver == "wayland" ? DrawingPath::StreamingTexture : DrawingPath::WindowSurface;
 }
 
+SDL_Texture* streamingTexture(SDL_Renderer* renderer, int width, int height) {
+    return SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width,
+                             height);
+}
+
+std::unique_ptr<WindowCanvas> makeTextureCanvas(SDL_Window* window, TextureMaker makeTexture) {
+    return std::make_unique<TextureCanvas>(window, std::move(makeTexture));
+}
+
 std::unique_ptr<WindowCanvas> makeCanvas(SDL_Window* window, DrawingPath path) {
     if (path == DrawingPath::StreamingTexture) {
-        return std::make_unique<TextureCanvas>(window);
+        return makeTextureCanvas(window, streamingTexture);
     }
     return std::make_unique<SurfaceCanvas>(window);
 }

@@ -45,4 +45,11 @@ class WindowCanvas {
 // Throws StartupError where the window cannot be drawn on at all.
 std::unique_ptr<WindowCanvas> makeCanvas(SDL_Window* window, DrawingPath path);
 
+// The streaming texture of a size that the renderer's canvas draws into; nullptr, with
+// SDL_GetError saying why, where it cannot be had.
+using TextureMaker = std::function<SDL_Texture*(SDL_Renderer* renderer, int width, int height)>;
+SDL_Texture* streamingTexture(SDL_Renderer* renderer, int width, int height);
+// The renderer's canvas, its textures made by `makeTexture` (a test's may fail).
+std::unique_ptr<WindowCanvas> makeTextureCanvas(SDL_Window* window, TextureMaker makeTexture);
+
 }  // namespace mirtok::host

@@ -2,9 +2,11 @@
 # End-to-end checks of the real game window on a private headless sway: natively at an output
 # scale, or through sway's Xwayland.
 # Usage: wayland_test.sh GROUP GAME SHOT WL_INPUT DESKTOP_FILE [ARTIFACT_DIR]
-#   GROUP: native-1 | native-2 | xwayland | session-1 | session-2
+#   GROUP: native-1 | native-2 | xwayland | session-1 | session-2 | move
 #   (session-S: what the menu starts, both displays there and no driver asked for: Xwayland's
-#   picture at 1x, the native, crisp one at 2x, where Xwayland's would be scaled up)
+#   picture at 1x, the native, crisp one at 2x, where Xwayland's would be scaled up;
+#   move: the native window moved to a second output of scale 2 and back, its texture made
+#   again at each move)
 # Exits 0 when every check passed, 1 on a failure, 77 when a tool is missing.
 set -u
 group=$1
@@ -71,6 +73,36 @@ run_group() {
     exited_cleanly "Exit"
 }
 
+# The native window, moved to an output of scale 2 and back: each picture at the scale of
+# the output it is on, and clicks aimed by the layout that the new output made.
+move_group() {
+    start_display 1
+    swaymsg create_output >/dev/null || fail "sway cannot make a second output"
+    local first second
+    first=$(swaymsg -t get_outputs | jq -r '.[0].name')
+    second=$(swaymsg -t get_outputs | jq -r '.[-1].name')
+    # Placed side by side from the layout's origin, where wl-input reckons from.
+    swaymsg output "$first" position 0 0 >/dev/null
+    swaymsg output "$second" mode "${output_w}x$output_h" scale 2 position "$output_w" 0 >/dev/null
+    local w h
+    read -r w h < <(swaymsg -t get_outputs | jq -r '[.[].rect] | "\(map(.x + .width) | max) \(map(.y + .height) | max)"')
+    [ "$(swaymsg -t get_outputs | jq -r '[.[].rect.x] | min')" = 0 ] || fail "the layout does not start at 0"
+    input "layout $w $h"
+    local seed row col
+    read -r seed row col <<<"${play_cases[0]}"
+    expect_answer "$seed" "$row" "$col" 1
+    expect_answer "$seed" "$row" "$col" 2
+    launch_game MIRTOK_SEED="$seed" SDL_VIDEODRIVER=wayland || exit 1
+    await_picture "opening$seed-x1" "opening, on the first output"
+    swaymsg "[con_id=$wid] move container to output $second" >/dev/null
+    await_picture "opening$seed-x2" "opening, moved to the output of scale 2"
+    click_stage "${key_x[col]}" "${key_y[row]}"
+    await_picture "answered$seed-$row${col}x2" "key $row,$col pressed on the output of scale 2"
+    swaymsg "[con_id=$wid] move container to output $first" >/dev/null
+    await_picture "answered$seed-$row${col}x1" "moved back to the first output"
+    close_game
+}
+
 # sway starts its Xwayland on the first X client.
 case "$group" in
     native-1 | native-2)
@@ -87,6 +119,10 @@ case "$group" in
         start_display "${group#session-}"
         shell=$([ "$output_scale" = 1 ] && echo xwayland || echo xdg_shell)
         run_group DISPLAY="$xwayland_display"
+        ;;
+    move)
+        shell=xdg_shell
+        move_group
         ;;
     *)
         echo "unknown group $group"

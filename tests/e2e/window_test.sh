@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end checks of the real game window on a private Xvfb with openbox.
 # Usage: window_test.sh GROUP GAME SHOT [ARTIFACT_DIR] [DESKTOP_FILE]
-#   GROUP: window | play | filter | settings | scale | dpi | cli
+#   GROUP: window | play | filter | settings | scale | dpi | kiosk | cli
 # Exits 0 when every check passed, 1 on a failure, 77 when a tool is missing.
 set -u
 group=$1
@@ -168,6 +168,29 @@ dpi_group() {
     scaled_run 1 460 370 "Xft.dpi 192 with GDK_SCALE=1" GDK_SCALE=1
 }
 
+# framed NAME: mirtok-shot's picture NAME centred on a white screen, as kiosk-NAME.
+framed() {
+    convert -size "${screen_w}x$screen_h" xc:white "$work/$1.png" -geometry "+$stage_x+$stage_y" \
+        -composite "$work/kiosk-$1.png"
+}
+
+# A kiosk's window manager gives the window the whole screen: the stage is drawn centred in
+# it, on white, at its own size, and clicks reach what they land on.
+kiosk_group() {
+    start_display 1024x768 matchbox
+    local seed row col
+    read -r seed row col <<<"${play_cases[0]}"
+    expect_answer "$seed" "$row" "$col"
+    stage_x=$(((screen_w - 460) / 2)) stage_y=$(((screen_h - 370) / 2))
+    framed "opening$seed-x1"
+    framed "answered$seed-$row${col}x1"
+    launch MIRTOK_SEED="$seed" || exit 1
+    await_picture "kiosk-opening$seed-x1" "the stage centred on the kiosk's screen"
+    click $((stage_x + key_x[col])) $((stage_y + key_y[row]))
+    await_picture "kiosk-answered$seed-$row${col}x1" "key $row,$col pressed on the centred stage"
+    close_game
+}
+
 # name | environment: no display at all, or one that answers nobody.
 no_display_cases=(
     "unset|-u DISPLAY"
@@ -181,7 +204,7 @@ cli_group() {
         name=${c%%|*}
         envs=${c#*|}
         # shellcheck disable=SC2086
-        timeout 10 env $envs "$game" >"$work/out" 2>"$work/err"
+        timeout $((exit_ms / 1000)) env $envs "$game" >"$work/out" 2>"$work/err"
         code=$?
         out=$(cat "$work/out")
         err=$(cat "$work/err")
@@ -203,7 +226,7 @@ cli_group() {
 }
 
 case "$group" in
-    window | play | filter | settings | scale | dpi | cli) "${group}_group" ;;
+    window | play | filter | settings | scale | dpi | kiosk | cli) "${group}_group" ;;
     *)
         echo "unknown group $group"
         exit 2

@@ -5,6 +5,7 @@
 //     move X Y                  the pointer to the layout point (X, Y)
 //     click X Y [left|right]    moved there, pressed and released
 //     key KEY[+KEY...]          e.g. Tab, shift+Tab, Escape: pressed in order, released back
+//     layout WIDTH HEIGHT       the layout's new size, once an output came or went
 //
 // The compositor's seat has a pointer only while a client provides one, so this one stays for
 // the whole test and is started before the game, which then finds the pointer at once. The
@@ -154,11 +155,20 @@ void click(zwlr_virtual_pointer_v1* pointer, Extent layout, uint32_t x, uint32_t
 }
 
 // One command line; an error text, empty when it was sent.
-std::string run(const std::string& line, zwlr_virtual_pointer_v1* pointer, Extent layout,
+std::string run(const std::string& line, zwlr_virtual_pointer_v1* pointer, Extent& layout,
                 Keyboard& keyboard) {
     std::istringstream in(line);
     std::string verb;
     in >> verb;
+    if (verb == "layout") {
+        long width = 0, height = 0;
+        in >> width >> height;
+        if (width <= 0 || height <= 0) {
+            return "layout WIDTH HEIGHT";
+        }
+        layout = {static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
+        return {};
+    }
     if (verb == "move" || verb == "click") {
         long x = -1, y = -1;
         std::string button = "left";

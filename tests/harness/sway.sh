@@ -69,7 +69,7 @@ EOF
     coproc INPUT { "$wl_input" "$layout_w" "$layout_h" 2>"$work/wl-input.err"; }
     track "$INPUT_PID"
     local line=
-    read -r -t 10 line <&"${INPUT[0]}" || true
+    read -r -t $((server_ms / 1000)) line <&"${INPUT[0]}" || true
     [ "$line" = ready ] || {
         echo "FAIL: wl-input did not start: $(cat "$work/wl-input.err")"
         exit 1
@@ -85,7 +85,7 @@ launch_game() {
 input() {
     local reply=
     echo "$1" >&"${INPUT[1]}"
-    read -r -t 10 reply <&"${INPUT[0]}" || true
+    read -r -t $((picture_ms / 1000)) reply <&"${INPUT[0]}" || true
     [ "$reply" = ok ] || fail "wl-input $1: ${reply:-no answer} $(cat "$work/wl-input.err")"
 }
 

@@ -6,9 +6,13 @@
 
 screen_w=1280 screen_h=1024
 
-# start_display [WxH]: Xvfb on a display of its own choosing, then openbox; both ready.
+# start_display [WxH] [WM]: Xvfb on a display of its own choosing, then a window manager,
+# openbox unless WM is matchbox (a kiosk's, which gives every window the whole screen); both
+# ready.
 start_display() {
-    need Xvfb openbox xdotool wmctrl xprop xwininfo import compare
+    local wm=${2:-openbox}
+    need Xvfb "$([ "$wm" = matchbox ] && echo matchbox-window-manager || echo openbox)" \
+        xdotool wmctrl xprop xwininfo import compare
     [ -z "${1:-}" ] || IFS=x read -r screen_w screen_h <<<"$1"
     # -displayfd names the display once the server takes clients, the one sign of readiness.
     # -noreset: the server otherwise resets as its last client leaves, refusing one that
@@ -26,6 +30,18 @@ start_display() {
     }
     DISPLAY=:$(head -n 1 "$work/display")
     export DISPLAY
+    if [ "$wm" = matchbox ]; then
+        matchbox-window-manager -use_titlebar no >"$work/wm.log" 2>&1 &
+        track $!
+        # It names itself on the root window once it manages windows.
+        managing() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+        wait_for "$server_ms" managing || {
+            echo "FAIL: matchbox did not start on $DISPLAY:"
+            cat "$work/wm.log"
+            exit 1
+        }
+        return
+    fi
     # openbox runs its startup command once it manages windows; it names itself on the root
     # window earlier, and a window mapped in between was seen never to be managed.
     openbox --sm-disable --startup "touch $work/wm-ready" >"$work/openbox.log" 2>&1 &

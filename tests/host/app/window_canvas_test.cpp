@@ -95,6 +95,47 @@ TEST_P(WindowCanvasTest, ADrawThatThrowsLeavesNothingLockedAndTheNextOneIsShown)
     EXPECT_EQ(shownCentre(), 0xff0000u);
 }
 
+// The renderer's canvas, whose texture rebuild can be made to fail, on the window above.
+class TextureRebuildTest : public WindowCanvasTest {
+  protected:
+    void SetUp() override {
+        WindowCanvasTest::SetUp();
+        canvas_.reset();  // one renderer to a window
+        canvas_ = makeTextureCanvas(window_, [this](SDL_Renderer* r, int w, int h) {
+            if (failRebuilds_) {
+                SDL_SetError("out of video memory");
+                return static_cast<SDL_Texture*>(nullptr);
+            }
+            return streamingTexture(r, w, h);
+        });
+    }
+    bool failRebuilds_ = false;
+};
+
+TEST_P(TextureRebuildTest, AFailedRebuildKeepsTheCanvasAndTheNextPaintTriesAgain) {
+    canvas_->paint([](cairo_t* cr, double) { fill(cr, 0, 0, 1); });
+    SDL_SetWindowSize(window_, width + 10, height + 10);  // as on an output of another scale
+    ASSERT_TRUE(canvas_->pixelsChanged());
+    failRebuilds_ = true;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_THROW(canvas_->paint([](cairo_t* cr, double) { fill(cr, 0, 1, 0); }),
+                     std::runtime_error);
+        EXPECT_TRUE(canvas_->pixelsChanged()) << "the failed size was taken as had";
+    }
+    failRebuilds_ = false;
+    int drawnWidth = 0;
+    canvas_->paint([&](cairo_t* cr, double) {
+        drawnWidth = cairo_image_surface_get_width(cairo_get_target(cr));
+        fill(cr, 1, 0, 0);
+    });
+    EXPECT_EQ(drawnWidth, width + 10);
+    EXPECT_EQ(shownCentre(), 0xff0000u);
+    EXPECT_FALSE(canvas_->pixelsChanged());
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderer, TextureRebuildTest,
+                         ::testing::Values(DrawingPath::StreamingTexture));
+
 INSTANTIATE_TEST_SUITE_P(Paths, WindowCanvasTest,
                          ::testing::Values(DrawingPath::WindowSurface,
                                            DrawingPath::StreamingTexture),
