@@ -40,6 +40,8 @@ sound_cleanup() {
     [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
     stop_recording
     sound_server_stop
+    # A sanitizer's report, among the rest.
+    [ "$failures" -gt 0 ] && [ -s "$work/game.err" ] && tail -n 60 "$work/game.err" | sed 's/^/  game: /'
     if [ -n "$artifacts" ] && [ "$failures" -gt 0 ]; then
         mkdir -p "$artifacts"
         cp "$work"/game.err "$work"/sound/*.log "$artifacts/" 2>/dev/null
