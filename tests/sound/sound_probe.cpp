@@ -7,8 +7,9 @@
 //       the best match of sound NAME in the WITHIN_MS of the recording that follow frame
 //       FROM_FRAME (the click's place in the recording: how far it had come when the button
 //       went down, whatever the machine's load did to the test's own clock): prints
-//       "latency_ms L correlation C peak_dbfs P end_frame E", the latency from CLICK_NS to
-//       the arrival of the sound's first frame; exit status 1 when not found, 3 when the
+//       "latency_ms L correlation C peak_dbfs P clipped_ms K end_frame E", the latency from
+//       CLICK_NS to the arrival of the sound's first frame, and how much of its start was
+//       not heard; exit status 1 when not found, 3 when the
 //       recording does not reach that far yet
 //   sound_probe quiet DIR RATE FROM_FRAME MS  exit status 0 once the recording holds MS of
 //       silence from FROM_FRAME on (so that a press after it starts in silence), 3 until then
@@ -144,13 +145,14 @@ int find(const fs::path& dir, const std::string& name, int rate, std::int64_t fi
     const auto n = static_cast<std::int64_t>(reference->size());
     // Aligned on its first 40 ms or so, then compared whole.
     const std::int64_t m = std::min<std::int64_t>(n, 2048);
-    const auto correlation = [&](std::int64_t at, std::int64_t length) {
+    // Of the recording from `at` against the sound from its sample `skip` on.
+    const auto correlation = [&](std::int64_t at, std::int64_t length, std::int64_t skip = 0) {
         double dot = 0;
         double energy = 0;
         double refEnergy = 0;
         for (std::int64_t i = 0; i < length; ++i) {
             const double x = rec.samples[static_cast<std::size_t>(at + i)];
-            const double r = (*reference)[static_cast<std::size_t>(i)];
+            const double r = (*reference)[static_cast<std::size_t>(skip + i)];
             dot += x * r;
             energy += x * x;
             refEnergy += r * r;
@@ -188,21 +190,43 @@ int find(const fs::path& dir, const std::string& name, int rate, std::int64_t fi
             bestAt = at;
         }
     }
-    const double best = bestAt < 0 ? 0 : correlation(bestAt, n);
+    double best = bestAt < 0 ? 0 : correlation(bestAt, n);
+    // A stream whose first buffers passed before the sound server linked it (on a loaded
+    // machine, a new stream's first 10 to 30 ms): the sound heard from its onset on, clipped,
+    // matched against the rest of the game's sound. Two thirds of it at most may be missing.
+    std::int64_t skip = 0;
+    if (best < 0.9) {
+        double clippedAligned = 0;
+        std::int64_t bestSkip = 0;
+        for (std::int64_t k = 1; k <= 2 * n / 3 && onset + n - k <= recorded; ++k) {
+            const double c = correlation(onset, std::min(m, n - k), k);
+            if (c > clippedAligned) {
+                clippedAligned = c;
+                bestSkip = k;
+            }
+        }
+        const double clipped = bestSkip == 0 ? 0 : correlation(onset, n - bestSkip, bestSkip);
+        if (clipped > best) {
+            best = clipped;
+            skip = bestSkip;
+            bestAt = onset - bestSkip;
+        }
+    }
     // A match explains most of what was heard there: noise or another sound does not.
     if (bestAt < 0 || best < 0.5) {
         std::printf("not found (best correlation %.3f)\n", best);
         return 1;
     }
     int peak = 0;
-    for (std::int64_t i = 0; i < n; ++i) {
-        peak = std::max(
-            peak, std::abs(static_cast<int>(rec.samples[static_cast<std::size_t>(bestAt + i)])));
+    for (std::int64_t i = bestAt + skip; i < bestAt + n; ++i) {
+        peak = std::max(peak, std::abs(static_cast<int>(rec.samples[static_cast<std::size_t>(i)])));
     }
+    // When the sound was meant to start, had it been heard whole.
     const std::int64_t startNs = rec.timeOf(bestAt, rate);
-    std::printf("latency_ms %.1f correlation %.4f peak_dbfs %.1f end_frame %lld\n",
+    std::printf("latency_ms %.1f correlation %.4f peak_dbfs %.1f clipped_ms %.1f end_frame %lld\n",
                 static_cast<double>(startNs - clickNs) / 1e6, best,
-                20 * std::log10(std::max(peak, 1) / 32768.0), static_cast<long long>(bestAt + n));
+                20 * std::log10(std::max(peak, 1) / 32768.0),
+                1000.0 * static_cast<double>(skip) / rate, static_cast<long long>(bestAt + n));
     return 0;
 }
 

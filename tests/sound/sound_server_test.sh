@@ -133,7 +133,8 @@ press() {
 # held to being recognisably the game's own, then the computer's answer heard, so that the
 # next press starts in silence. Recognisably, not to the sample: on a loaded machine a driver
 # now and then misses a buffer (a click; SDL's PulseAudio driver asks for 5 ms at a time),
-# which leaves correlations of 0.8 to 0.9; bench/sound_latency.sh reports them.
+# which leaves correlations of 0.8 to 0.9, and a new PipeWire stream may lose its first
+# buffers before it is linked (the sound heard clipped); bench/sound_latency.sh reports both.
 latencies=()
 press_and_hear() {
     local least=0.75
@@ -142,9 +143,9 @@ press_and_hear() {
         fail "$1: the press's sound was not heard within 2 s ($found)"
         return 1
     fi
-    local latency correlation peak
-    read -r _ latency _ correlation _ peak _ <<<"$found"
-    echo "$driver: $1: sound ${latency} ms after the button went up (xdotool took ${release_ms} ms), correlation $correlation, peak $peak dBFS"
+    local latency correlation peak clipped
+    read -r _ latency _ correlation _ peak _ clipped _ <<<"$found"
+    echo "$driver: $1: sound ${latency} ms after the button went up (xdotool took ${release_ms} ms), correlation $correlation, peak $peak dBFS, clipped $clipped ms"
     [[ $1 = "press "* ]] && latencies+=("$latency")
     awk -v c="$correlation" -v least="$least" 'BEGIN { exit !(c >= least) }' ||
         fail "$1: the sound is not the game's own (correlation $correlation)"
@@ -152,8 +153,9 @@ press_and_hear() {
     # Waited for, not held to the game's samples: on a loaded machine SDL's PipeWire driver
     # now and then misses buffers within its 0.4 s (clicks; correlations of 0.4 to 0.9), and
     # the press's own short sound is the one checked.
-    local answered=${found##*end_frame }
-    find_sound compmove "$answered" 3000 && answered=${found##*end_frame }
+    # Silence from the answer's end on, or from well after the computer's 1 s pause.
+    local answered=$((${found##*end_frame } + rate * 3 / 2))
+    find_sound compmove "${found##*end_frame }" 3000 && answered=${found##*end_frame }
     echo "$driver: $1: the computer's answer: ${found/#latency_ms*correlation/correlation}" |
         sed 's/ peak_dbfs.*//'
     # And whatever the game sounds after it (a lost game's tune).
