@@ -522,7 +522,7 @@ void SdlSoundSink::Device::play(
             // Silent until a device can be had again: each sound tries once more, on SDL's
             // audio started anew, which may then find the sound server that was not up.
             stopAudio();
-            reportUnheard("sound lost", why);
+            reportUnheard(devicesOpened_ == 0 ? "no sound for now" : "sound lost", why);
             return;
         }
     }
