@@ -207,7 +207,7 @@ click "${toggle[@]}" # sound on: it starts off
 # No stream before the first sound, though the game's audio has started: one opened only to
 # prove the device wakes a Bluetooth headset, and shows in the mixer.
 streams_before() {
-    awk -v t="$1" '$1 < t && / new / { found = 1 } END { exit !found }' "$work/streams.log"
+    awk -v t="$1" '$1 < t && /'"'new'"'/ { found = 1 } END { exit !found }' "$work/streams.log"
 }
 first_press_ns=$(now_ns)
 
@@ -219,6 +219,7 @@ check_name() {
     fi
     pw-dump | grep -q '"application.name": "MIRTOK Calculator"' ||
         fail "PipeWire does not know the game's node by name"
+    streams_before "$(now_ns)" || fail "the server's events show no stream: $(cat "$work/streams.log")"
     ! streams_before "$first_press_ns" ||
         fail "a stream was opened before the first sound: $(cat "$work/streams.log")"
     after_sound=
