@@ -262,6 +262,10 @@ stop_recording
 start_recording 2 || exit 1
 press_and_hear "before the restart"
 stop_recording
+# A press whose stream is open (the computer's answer still to come) as the server goes.
+stream_open() { ! no_stream; }
+press
+wait_for 10000 stream_open || fail "no stream for the press before the restart"
 sound_server_restart || exit 1
 lost() { grep -q 'the audio device went away' "$work/game.err"; }
 wait_for 5000 lost || fail "the game did not see its device go with the server"
