@@ -114,8 +114,6 @@ int main(int argc, char** argv) {
     if (sink->unavailable()) {
         return 1;
     }
-    std::printf("output: %d Hz, %d frames a buffer (%.1f ms)\n", sink->outputRate(),
-                sink->bufferFrames(), 1000.0 * sink->bufferFrames() / sink->outputRate());
     double open = 0;
     double reopen = 0;
     constexpr int trials = 20;
@@ -123,6 +121,9 @@ int main(int argc, char** argv) {
         open += latencyMs(*sink);
         std::this_thread::sleep_for(50ms);
     }
+    // Known once the first sound has opened the device.
+    std::printf("output: %d Hz, %d frames a buffer (%.1f ms)\n", sink->outputRate(),
+                sink->bufferFrames(), 1000.0 * sink->bufferFrames() / sink->outputRate());
     std::printf("start to first mix, device open:   %6.2f ms (mean of %d)\n", open / trials,
                 trials);
     measure("our output, device open after a sound", 1.0);

@@ -5,9 +5,9 @@
 
 namespace mirtok::host::audio {
 
-void Mixer::start(std::shared_ptr<const Samples> sound) {
+void Mixer::start(std::shared_ptr<const Samples> sound, std::size_t after) {
     if (sound && !sound->empty()) {
-        voices_.push_back(Voice{std::move(sound), 0});
+        voices_.push_back(Voice{std::move(sound), 0, after});
     }
 }
 
@@ -18,10 +18,12 @@ void Mixer::mix(std::span<std::int16_t> out) {
         const std::size_t block = std::min(out.size(), sum_.size());
         std::fill_n(sum_.begin(), block, 0);
         for (Voice& v : voices_) {
-            const std::size_t n = std::min(block, v.sound->size() - v.next);
+            const std::size_t skip = std::min(block, v.wait);
+            v.wait -= skip;
+            const std::size_t n = std::min(block - skip, v.sound->size() - v.next);
             const std::int16_t* from = v.sound->data() + v.next;
             for (std::size_t i = 0; i < n; ++i) {
-                sum_[i] += from[i];
+                sum_[skip + i] += from[i];
             }
             v.next += n;
         }

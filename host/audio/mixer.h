@@ -18,8 +18,8 @@ class Mixer {
   public:
     Mixer() { voices_.reserve(16); }
 
-    // An empty or null sound is not heard.
-    void start(std::shared_ptr<const Samples> sound);
+    // An empty or null sound is not heard. It begins after `after` frames of silence.
+    void start(std::shared_ptr<const Samples> sound, std::size_t after = 0);
     // Writes the next `out.size()` samples of the mix, silence where nothing sounds; voices
     // that have played to their end are let go.
     void mix(std::span<std::int16_t> out);
@@ -31,6 +31,7 @@ class Mixer {
     struct Voice {
         std::shared_ptr<const Samples> sound;
         std::size_t next = 0;
+        std::size_t wait = 0;  // frames of silence still ahead of it
     };
     std::vector<Voice> voices_;
     // Mixed a block at a time, so the audio thread never allocates.

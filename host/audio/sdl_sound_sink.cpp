@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <span>
@@ -19,6 +20,7 @@
 
 #include "host/audio/mixer.h"
 #include "host/audio/sound_bank.h"
+#include "host/audio/stall_rule.h"
 
 namespace mirtok::host::audio {
 namespace {
@@ -54,8 +56,10 @@ void nameTheStream() {
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, streamRole);
 }
 
-// ALSA's library writes a screenful to stderr on a machine without a sound card; SDL's own
-// reason, which we print, says it in one line. Only the device calls run under this.
+// ALSA's library writes a screenful to stderr when it opens a device on a machine without a
+// sound card; SDL's own reason, which we print, says it in one line. The redirect of fd 2 is
+// process-wide: whatever any other thread writes meanwhile is lost too, so only ALSA's opens
+// run under it.
 class QuietStderr {
   public:
     QuietStderr() : saved_(dup(STDERR_FILENO)) {
@@ -79,6 +83,39 @@ class QuietStderr {
   private:
     int saved_;
 };
+
+bool onAlsa() {
+    const char* driver = SDL_GetCurrentAudioDriver();
+    return driver != nullptr && std::string_view(driver) == "alsa";
+}
+
+// Whether SDL has the audio driver asked for (SDL_AUDIODRIVER, a list of names), or any at
+// all. Without one, no sound can ever be had; with one, a failed start means that its sound
+// server is not up (yet), which the next sound may find otherwise.
+bool driverExists() {
+    const int count = SDL_GetNumAudioDrivers();
+    const char* wanted = SDL_GetHint(SDL_HINT_AUDIODRIVER);
+    if (wanted == nullptr || *wanted == '\0') {
+        return count > 0;
+    }
+    std::string_view names = wanted;
+    while (!names.empty()) {
+        const std::size_t comma = std::min(names.find(','), names.size());
+        std::string_view name = names.substr(0, comma);
+        names.remove_prefix(std::min(comma + 1, names.size()));
+        if (name == "pulse") {
+            name = "pulseaudio";  // SDL takes the older name too
+        }
+        for (int i = 0; i < count; ++i) {
+            const char* known = SDL_GetAudioDriver(i);
+            if (known != nullptr && name.size() == std::strlen(known) &&
+                SDL_strncasecmp(known, name.data(), name.size()) == 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -124,14 +161,18 @@ class SdlSoundSink::Device {
 
     // The device thread's own.
     bool audioStarted_ = false;
-    std::uint32_t device_ = 0;
+    std::uint32_t id_ = 0;
     bool reportedLoss_ = false;
+    std::int64_t openedNs_ = 0;
     std::unique_ptr<SoundBank> bank_;
+    // Every sound readied so far, for a bank made later or at another rate.
+    std::vector<std::shared_ptr<const player::PcmSound>> known_;
 
     // Under SDL's lock of the device.
     Mixer mixer_;
     // Written by the device thread or the audio thread; read anywhere.
     std::atomic<bool> deviceOpen_{false};
+    std::atomic<int> devicesOpened_{0};
     std::atomic<std::uint32_t> deviceId_{0};
     std::atomic<int> rate_{0};
     std::atomic<int> bufferFrames_{0};
@@ -146,7 +187,12 @@ class SdlSoundSink::Device {
     void stopAudio();
     bool openDevice(std::string& why);
     void closeDevice();
+    // Says once, until a device opens again, that sounds go unheard for now.
+    void reportUnheard(const char* what, const std::string& why);
     void play(const std::vector<std::shared_ptr<const player::PcmSound>>& sounds);
+    // A bank at `rate`, with every sound known so far resampled to it; false when out of
+    // memory.
+    bool bankAt(int rate);
     void readyAll(const std::vector<std::shared_ptr<const player::PcmSound>>& sounds);
     // Closes the device when it has gone away, or after a silence while no sound waits.
     void checkDevice(bool removed, bool soundsWaiting);
@@ -156,11 +202,12 @@ class SdlSoundSink::Device {
 };
 
 SdlSoundSink::SdlSoundSink(const SoundOutputOptions& options)
-    : core_(std::make_shared<Device>(options)), stderr_(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0)) {
+    : device_(std::make_shared<Device>(options)),
+      stderr_(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0)) {
     // Here, on the thread that owns SDL, not on the device thread: SDL's hints are not
     // guarded against threads.
     nameTheStream();
-    worker_ = std::thread([device = core_] {
+    worker_ = std::thread([device = device_] {
         device->run();
         // SDL keeps per-thread state (its error text) that only its own threads free.
         SDL_TLSCleanup();
@@ -169,12 +216,12 @@ SdlSoundSink::SdlSoundSink(const SoundOutputOptions& options)
 }
 
 SdlSoundSink::~SdlSoundSink() {
-    const bool ended = core_->stop(core_->options_.stopWithin);
+    const bool ended = device_->stop(device_->options_.stopWithin);
     if (ended) {
         worker_.join();
     } else {
-        // Through the stderr saved at the start: the stuck thread may have it pointing at
-        // /dev/null for as long as SDL keeps it waiting.
+        // Through the stderr saved at the start: a thread stuck in ALSA's open may have it
+        // pointing at /dev/null for as long as SDL keeps it waiting.
         constexpr std::string_view line =
             "mirtok-calculator: the sound server does not answer; ending without it\n";
         if (stderr_ >= 0 && write(stderr_, line.data(), line.size()) < 0) {
@@ -189,41 +236,44 @@ SdlSoundSink::~SdlSoundSink() {
 }
 
 void SdlSoundSink::start(std::string_view, std::shared_ptr<const player::PcmSound> sound) {
-    core_->start(std::move(sound));
+    device_->start(std::move(sound));
 }
 void SdlSoundSink::prepare(std::string_view, const std::shared_ptr<const player::PcmSound>& sound) {
-    core_->prepare(sound);
+    device_->prepare(sound);
 }
 bool deviceThreadLeftBehind() {
     return leftBehind.load();
 }
 
 bool SdlSoundSink::sounding() const {
-    return core_->sounding();
+    return device_->sounding();
 }
 bool SdlSoundSink::starting() const {
-    return core_->starting();
+    return device_->starting();
 }
 bool SdlSoundSink::unavailable() const {
-    return core_->unavailable();
+    return device_->unavailable();
 }
 bool SdlSoundSink::deviceOpen() const {
-    return core_->deviceOpen_.load();
+    return device_->deviceOpen_.load();
+}
+int SdlSoundSink::devicesOpened() const {
+    return device_->devicesOpened_.load();
 }
 std::uint32_t SdlSoundSink::deviceId() const {
-    return core_->deviceId_.load();
+    return device_->deviceId_.load();
 }
 int SdlSoundSink::outputRate() const {
-    return core_->rate_.load();
+    return device_->rate_.load();
 }
 int SdlSoundSink::bufferFrames() const {
-    return core_->bufferFrames_.load();
+    return device_->bufferFrames_.load();
 }
 std::uint64_t SdlSoundSink::audibleFrames() const {
-    return core_->audibleFrames_.load();
+    return device_->audibleFrames_.load();
 }
 int SdlSoundSink::devicesLost() const {
-    return core_->devicesLost_.load();
+    return device_->devicesLost_.load();
 }
 
 bool SdlSoundSink::Device::stop(std::chrono::milliseconds limit) {
@@ -284,48 +334,45 @@ bool SdlSoundSink::Device::unavailable() const {
 
 void SdlSoundSink::Device::run() {
     std::string why;
-    if (!startAudio(why) || !openDevice(why)) {
-        stopAudio();
+    if (startAudio(why)) {
+        // The default device's rate, so that the sounds readied before the first one starts
+        // are resampled already; no device is opened for it.
+        rate_ = preferredRate();
+        bankAt(rate_);
+    } else if (!driverExists()) {
         std::fprintf(stderr, "mirtok-calculator: playing without sound: %s\n", why.c_str());
         const std::lock_guard lock(mutex_);
         phase_ = Phase::unavailable;
         pending_.clear();
         queued_ = 0;
         return;
+    } else {
+        reportUnheard("no sound for now", why);
     }
     std::unique_lock lock(mutex_);
+    phase_ = Phase::running;
     const auto interval = std::clamp(options_.closeAfterSilence / 4, std::chrono::milliseconds(5),
                                      std::chrono::milliseconds(250));
     const auto due = [this] {
         return stopping_ || !pending_.empty() || !readied_.empty() || !removed_.empty();
     };
-    bool first = true;
     while (!stopping_) {
-        if (!first) {
-            if (device_ == 0) {
-                wake_.wait(lock, due);
-            } else {
-                wake_.wait_for(lock, interval, due);
-            }
-            if (stopping_) {
-                break;
-            }
+        if (id_ == 0) {
+            wake_.wait(lock, due);
+        } else {
+            wake_.wait_for(lock, interval, due);
+        }
+        if (stopping_) {
+            break;
         }
         const auto readied = std::exchange(readied_, {});
         const auto sounds = std::exchange(pending_, {});
         pending_.reserve(16);
-        const bool removed = std::find(removed_.begin(), removed_.end(), device_) != removed_.end();
+        const bool removed = std::find(removed_.begin(), removed_.end(), id_) != removed_.end();
         removed_.clear();
         lock.unlock();
         readyAll(readied);
-        if (first && sounds.empty()) {
-            // Opened only to prove that it works and to learn its rate: closed again at once,
-            // unless a sound came meanwhile, so that a game that makes no sound (sound is off
-            // at first) costs no CPU from the start.
-            closeDevice();
-        }
-        first = false;
-        if (device_ != 0) {
+        if (id_ != 0) {
             checkDevice(removed, !sounds.empty());
         }
         if (!sounds.empty()) {
@@ -333,7 +380,6 @@ void SdlSoundSink::Device::run() {
         }
         lock.lock();
         queued_ -= sounds.size();
-        phase_ = Phase::running;
     }
     lock.unlock();
     closeDevice();
@@ -344,7 +390,6 @@ bool SdlSoundSink::Device::startAudio(std::string& why) {
     if (audioStarted_) {
         return true;
     }
-    const QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         why = SDL_GetError();
         return false;
@@ -364,7 +409,6 @@ void SdlSoundSink::Device::stopAudio() {
 }
 
 bool SdlSoundSink::Device::openDevice(std::string& why) {
-    const QuietStderr quiet;
     SDL_AudioSpec want{};
     want.freq = rate_ != 0 ? rate_.load() : preferredRate();
     want.format = AUDIO_S16SYS;
@@ -376,53 +420,89 @@ bool SdlSoundSink::Device::openDevice(std::string& why) {
     want.callback = &Device::fill;
     want.userdata = this;
     SDL_AudioSpec have{};
-    const SDL_AudioDeviceID device =
-        SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    const auto open = [&] {
+        return SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    };
+    SDL_AudioDeviceID device = 0;
+    if (onAlsa()) {
+        const QuietStderr quiet;
+        device = open();
+    } else {
+        device = open();
+    }
     if (device == 0) {
         why = SDL_GetError();
         return false;
     }
-    try {
-        if (!bank_ || bank_->outputRate() != have.freq) {
-            bank_ = std::make_unique<SoundBank>(have.freq);
-        }
-    } catch (const std::bad_alloc& e) {
+    if (!bankAt(have.freq)) {
         SDL_CloseAudioDevice(device);
-        why = e.what();
+        why = "out of memory";
         return false;
     }
-    device_ = device;
+    id_ = device;
     rate_ = have.freq;
     bufferFrames_ = have.samples;
-    lastAudibleNs_ = nowNs();
-    lastFillNs_ = nowNs();
+    openedNs_ = nowNs();
+    lastAudibleNs_ = openedNs_;
+    lastFillNs_ = 0;  // the first fill has a grace of its own
     deviceId_ = device;
     deviceOpen_ = true;
+    ++devicesOpened_;
     reportedLoss_ = false;
-    SDL_PauseAudioDevice(device_, 0);
+    SDL_PauseAudioDevice(id_, 0);
     return true;
 }
 
 void SdlSoundSink::Device::closeDevice() {
-    if (device_ == 0) {
+    if (id_ == 0) {
         return;
     }
     // Waits for the audio thread to end; the callback never takes `mutex_`.
-    SDL_CloseAudioDevice(device_);
-    device_ = 0;
+    SDL_CloseAudioDevice(id_);
+    id_ = 0;
     deviceOpen_ = false;
     mixer_ = Mixer{};
     audible_ = false;
 }
 
-void SdlSoundSink::Device::readyAll(
-    const std::vector<std::shared_ptr<const player::PcmSound>>& sounds) {
-    if (!bank_) {
-        return;
+void SdlSoundSink::Device::reportUnheard(const char* what, const std::string& why) {
+    if (!reportedLoss_) {
+        std::fprintf(stderr, "mirtok-calculator: %s: %s; the next sound tries again\n", what,
+                     why.c_str());
+        reportedLoss_ = true;
     }
-    for (const auto& sound : sounds) {
+}
+
+bool SdlSoundSink::Device::bankAt(int rate) {
+    if (bank_ && bank_->outputRate() == rate) {
+        return true;
+    }
+    try {
+        bank_ = std::make_unique<SoundBank>(rate);
+    } catch (const std::bad_alloc&) {
+        bank_.reset();
+        return false;
+    }
+    for (const auto& sound : known_) {
         try {
             bank_->prepare(sound);
+        } catch (const std::bad_alloc&) {
+            // Left for its first start to try again.
+        }
+    }
+    return true;
+}
+
+void SdlSoundSink::Device::readyAll(
+    const std::vector<std::shared_ptr<const player::PcmSound>>& sounds) {
+    for (const auto& sound : sounds) {
+        try {
+            if (std::find(known_.begin(), known_.end(), sound) == known_.end()) {
+                known_.push_back(sound);
+            }
+            if (bank_) {
+                bank_->prepare(sound);
+            }
         } catch (const std::bad_alloc&) {
             // Left for its first start to try again.
         }
@@ -432,14 +512,19 @@ void SdlSoundSink::Device::readyAll(
 void SdlSoundSink::Device::play(
     const std::vector<std::shared_ptr<const player::PcmSound>>& sounds) {
     std::string why;
-    if (device_ == 0 && !(startAudio(why) && openDevice(why))) {
-        // Silent until a device can be had again: each sound tries once more.
-        stopAudio();
-        if (!reportedLoss_) {
-            std::fprintf(stderr, "mirtok-calculator: sound lost: %s\n", why.c_str());
-            reportedLoss_ = true;
+    // A stream opened just after SDL's audio started anew begins with one buffer of
+    // silence: after a PipeWire restart, its fresh session manager links the new stream a
+    // little after the stream has started, and the first buffer passes unheard.
+    bool fresh = false;
+    if (id_ == 0) {
+        fresh = !audioStarted_;
+        if (!(startAudio(why) && openDevice(why))) {
+            // Silent until a device can be had again: each sound tries once more, on SDL's
+            // audio started anew, which may then find the sound server that was not up.
+            stopAudio();
+            reportUnheard(devicesOpened_ == 0 ? "no sound for now" : "sound lost", why);
+            return;
         }
-        return;
     }
     std::vector<std::shared_ptr<const Samples>> prepared;
     for (const auto& sound : sounds) {
@@ -451,23 +536,25 @@ void SdlSoundSink::Device::play(
             // This sound is not heard; the game goes on without it.
         }
     }
-    SDL_LockAudioDevice(device_);
+    const auto leadIn = fresh ? static_cast<std::size_t>(bufferFrames_.load()) : 0;
+    SDL_LockAudioDevice(id_);
     for (auto& p : prepared) {
         try {
-            mixer_.start(std::move(p));
+            mixer_.start(std::move(p), leadIn);
         } catch (const std::bad_alloc&) {
             // One voice too many for the memory left: this sound is not heard.
         }
     }
     audible_ = !mixer_.silent();
     lastAudibleNs_ = nowNs();
-    SDL_UnlockAudioDevice(device_);
+    SDL_UnlockAudioDevice(id_);
 }
 
 void SdlSoundSink::Device::checkDevice(bool removed, bool soundsWaiting) {
     const std::int64_t now = nowNs();
-    const bool gone = removed || SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED ||
-                      now - lastFillNs_.load() >= ns(options_.stalledAfter);
+    const StallRule stall{options_.firstFillWithin, options_.stalledAfter};
+    const bool gone = removed || SDL_GetAudioDeviceStatus(id_) == SDL_AUDIO_STOPPED ||
+                      stall.stalled(now, openedNs_, lastFillNs_.load());
     if (gone) {
         std::fprintf(
             stderr,
@@ -481,10 +568,10 @@ void SdlSoundSink::Device::checkDevice(bool removed, bool soundsWaiting) {
     if (soundsWaiting) {
         return;
     }
-    SDL_LockAudioDevice(device_);
+    SDL_LockAudioDevice(id_);
     const bool quiet =
         mixer_.silent() && now - lastAudibleNs_.load() >= ns(options_.closeAfterSilence);
-    SDL_UnlockAudioDevice(device_);
+    SDL_UnlockAudioDevice(id_);
     if (quiet) {
         closeDevice();
     }

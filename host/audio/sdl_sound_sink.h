@@ -2,9 +2,10 @@
 // Event sounds through SDL's audio device. Sounds are started on the script thread, which
 // only queues them: a thread of the sink's own starts SDL's audio, opens and closes the
 // device and hands the sounds to the mixer, so that a sound server that stalls never holds
-// up a click. The device is open only while something sounds and for a short silence after
+// up a click. The device is opened by the first sound, never before (a Bluetooth headset
+// would wake for it), and is open only while something sounds and for a short silence after
 // it, so an idle game costs no CPU. A device that goes away (unplugged, or its sound server
-// restarted) is closed, and the next sound opens another.
+// restarted), or cannot be had yet, is closed, and the next sound opens another.
 
 #include <cstdint>
 #include <memory>
@@ -21,9 +22,11 @@ inline constexpr const char* streamRole = "game";
 
 class SdlSoundSink final : public player::SoundSink {
   public:
-    // Starts the device thread, which starts SDL's audio and opens the device once, to prove
-    // that it works and to learn its rate; when either fails it says so in one line on
-    // stderr and the sink stays silent. Throws std::system_error when no thread can be had.
+    // Starts the device thread, which starts SDL's audio and learns the default device's
+    // rate without opening it. When SDL has no such driver it says so in one line on stderr
+    // and the sink stays silent; when the driver cannot start yet (no sound server) it says
+    // so once and the next sound tries again. Throws std::system_error when no thread can be
+    // had.
     explicit SdlSoundSink(const SoundOutputOptions& options);
     // Waits for the device thread to close the device, for `options.stopWithin` at most: a
     // sound server that does not answer is left behind, so that the game still ends.
@@ -39,11 +42,13 @@ class SdlSoundSink final : public player::SoundSink {
     // Whether anything is still audible.
     bool sounding() const;
 
-    // Whether the first open is still under way, or has failed for good.
+    // Whether the device thread's start is still under way, or found no such driver.
     bool starting() const;
     bool unavailable() const;
-    // What the device was opened with, and whether it is open now.
+    // What the device was opened with (the rate is known from the start when SDL's audio
+    // started), whether it is open now, and how many times one was opened.
     bool deviceOpen() const;
+    int devicesOpened() const;
     std::uint32_t deviceId() const;
     int outputRate() const;
     int bufferFrames() const;
@@ -56,7 +61,7 @@ class SdlSoundSink final : public player::SoundSink {
     // All that the device thread touches: it outlives the sink while that thread is stuck in
     // a sound server that does not answer.
     class Device;
-    std::shared_ptr<Device> core_;
+    std::shared_ptr<Device> device_;
     int stderr_;
     std::thread worker_;
 };

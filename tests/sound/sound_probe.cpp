@@ -3,10 +3,16 @@
 // recording one of the game's own sounds, as the game's resampler makes it at that rate.
 //
 //   sound_probe record DIR                  s16le mono from stdin into DIR (pcm, chunks)
-//   sound_probe find DIR NAME RATE AFTER_NS WITHIN_MS
-//       the best match of sound NAME starting from AFTER_NS on, within WITHIN_MS: prints
-//       "latency_ms L correlation C peak_dbfs P end_ns E"; exit status 1 when not found, 3
-//       when the recording does not reach that far yet
+//   sound_probe find DIR NAME RATE FROM_FRAME WITHIN_MS CLICK_NS
+//       the best match of sound NAME in the WITHIN_MS of the recording that follow frame
+//       FROM_FRAME (the click's place in the recording: how far it had come when the button
+//       went down, whatever the machine's load did to the test's own clock): prints
+//       "latency_ms L correlation C peak_dbfs P clipped_ms K end_frame E", the latency from
+//       CLICK_NS to the arrival of the sound's first frame, and how much of its start was
+//       not heard; exit status 1 when not found, 3 when the
+//       recording does not reach that far yet
+//   sound_probe quiet DIR RATE FROM_FRAME MS  exit status 0 once the recording holds MS of
+//       silence from FROM_FRAME on (so that a press after it starts in silence), 3 until then
 //   sound_probe last-sound DIR              the time, in ns, at which the last sound ended
 //   sound_probe wav DIR OUT.wav RATE        the recording as a WAV file, for sox
 
@@ -90,20 +96,6 @@ struct Recording {
         }
         return offset.value_or(0) + frame * 1'000'000'000 / rate;
     }
-    // The first frame that arrived at `ns` or later.
-    std::int64_t frameAt(std::int64_t ns, int rate) const {
-        std::int64_t lo = 0;
-        std::int64_t hi = static_cast<std::int64_t>(samples.size());
-        while (lo < hi) {
-            const std::int64_t mid = (lo + hi) / 2;
-            if (timeOf(mid, rate) < ns) {
-                lo = mid + 1;
-            } else {
-                hi = mid;
-            }
-        }
-        return lo;
-    }
 };
 
 Recording load(const fs::path& dir) {
@@ -137,8 +129,13 @@ std::optional<mirtok::host::audio::Samples> gameSound(const std::string& name, i
 // Below this a stretch of the recording counts as silence (about -60 dBFS).
 constexpr double silentRms = 32.0;
 
-int find(const fs::path& dir, const std::string& name, int rate, std::int64_t afterNs,
-         double withinMs) {
+// Digital silence, which the null sink plays between the game's sounds.
+bool silentAt(const Recording& rec, std::int64_t frame) {
+    return std::abs(static_cast<int>(rec.samples[static_cast<std::size_t>(frame)])) <= 2;
+}
+
+int find(const fs::path& dir, const std::string& name, int rate, std::int64_t first,
+         double withinMs, std::int64_t clickNs) {
     const std::optional<mirtok::host::audio::Samples> reference = gameSound(name, rate);
     if (!reference || reference->empty()) {
         std::cerr << "sound_probe: no sound " << name << "\n";
@@ -148,13 +145,14 @@ int find(const fs::path& dir, const std::string& name, int rate, std::int64_t af
     const auto n = static_cast<std::int64_t>(reference->size());
     // Aligned on its first 40 ms or so, then compared whole.
     const std::int64_t m = std::min<std::int64_t>(n, 2048);
-    const auto correlation = [&](std::int64_t at, std::int64_t length) {
+    // Of the recording from `at` against the sound from its sample `skip` on.
+    const auto correlation = [&](std::int64_t at, std::int64_t length, std::int64_t skip = 0) {
         double dot = 0;
         double energy = 0;
         double refEnergy = 0;
         for (std::int64_t i = 0; i < length; ++i) {
             const double x = rec.samples[static_cast<std::size_t>(at + i)];
-            const double r = (*reference)[static_cast<std::size_t>(i)];
+            const double r = (*reference)[static_cast<std::size_t>(skip + i)];
             dot += x * r;
             energy += x * x;
             refEnergy += r * r;
@@ -164,26 +162,25 @@ int find(const fs::path& dir, const std::string& name, int rate, std::int64_t af
         }
         return dot / std::sqrt(energy * refEnergy);
     };
-    const std::int64_t endNs =
-        afterNs + static_cast<std::int64_t>(withinMs * 1e6) + n * 1'000'000'000 / rate;
-    if (rec.samples.empty() ||
-        rec.timeOf(static_cast<std::int64_t>(rec.samples.size()), rate) < endNs) {
-        return 3;  // not recorded that far yet
-    }
-    const std::int64_t first = rec.frameAt(afterNs, rate);
-    const std::int64_t last =
-        std::min(rec.frameAt(afterNs + static_cast<std::int64_t>(withinMs * 1e6), rate),
-                 static_cast<std::int64_t>(rec.samples.size()) - n);
+    const auto recorded = static_cast<std::int64_t>(rec.samples.size());
+    const std::int64_t last = first + static_cast<std::int64_t>(withinMs * rate / 1000);
     // Between the game's sounds the null sink plays digital silence: the match is looked for
-    // around the first sound after `afterNs`, from a little before it is heard (the sound
-    // may begin softly) to a little after.
+    // around the first sound after `first`, from a little before it is heard (the sound
+    // may begin softly) to a little after. So the answer is known once that sound has been
+    // recorded whole, or the whole stretch in silence.
     std::int64_t onset = first;
-    while (onset <= last &&
-           std::abs(static_cast<int>(rec.samples[static_cast<std::size_t>(onset)])) <= 2) {
+    while (onset <= last && onset < recorded && silentAt(rec, onset)) {
         ++onset;
+    }
+    if (onset > last) {
+        std::printf("not found (silence)\n");
+        return 1;
     }
     const std::int64_t from = std::max(first, onset - rate / 50);
     const std::int64_t to = std::min(last, onset + rate / 200);
+    if (onset >= recorded || to + n > recorded) {
+        return 3;  // not recorded that far yet
+    }
     double aligned = 0;
     std::int64_t bestAt = -1;
     for (std::int64_t at = from; at <= to; ++at) {
@@ -193,23 +190,58 @@ int find(const fs::path& dir, const std::string& name, int rate, std::int64_t af
             bestAt = at;
         }
     }
-    const double best = bestAt < 0 ? 0 : correlation(bestAt, n);
+    double best = bestAt < 0 ? 0 : correlation(bestAt, n);
+    // A stream whose first buffers passed before the sound server linked it (on a loaded
+    // machine, a new stream's first 10 to 30 ms): the sound heard from its onset on, clipped,
+    // matched against the rest of the game's sound. Two thirds of it at most may be missing.
+    std::int64_t skip = 0;
+    if (best < 0.9) {
+        double clippedAligned = 0;
+        std::int64_t bestSkip = 0;
+        for (std::int64_t k = 1; k <= 2 * n / 3 && onset + n - k <= recorded; ++k) {
+            const double c = correlation(onset, std::min(m, n - k), k);
+            if (c > clippedAligned) {
+                clippedAligned = c;
+                bestSkip = k;
+            }
+        }
+        const double clipped = bestSkip == 0 ? 0 : correlation(onset, n - bestSkip, bestSkip);
+        if (clipped > best) {
+            best = clipped;
+            skip = bestSkip;
+            bestAt = onset - bestSkip;
+        }
+    }
     // A match explains most of what was heard there: noise or another sound does not.
     if (bestAt < 0 || best < 0.5) {
         std::printf("not found (best correlation %.3f)\n", best);
         return 1;
     }
     int peak = 0;
-    for (std::int64_t i = 0; i < n; ++i) {
-        peak = std::max(
-            peak, std::abs(static_cast<int>(rec.samples[static_cast<std::size_t>(bestAt + i)])));
+    for (std::int64_t i = bestAt + skip; i < bestAt + n; ++i) {
+        peak = std::max(peak, std::abs(static_cast<int>(rec.samples[static_cast<std::size_t>(i)])));
     }
+    // When the sound was meant to start, had it been heard whole.
     const std::int64_t startNs = rec.timeOf(bestAt, rate);
-    std::printf("latency_ms %.1f correlation %.4f peak_dbfs %.1f end_ns %lld\n",
-                static_cast<double>(startNs - afterNs) / 1e6, best,
+    std::printf("latency_ms %.1f correlation %.4f peak_dbfs %.1f clipped_ms %.1f end_frame %lld\n",
+                static_cast<double>(startNs - clickNs) / 1e6, best,
                 20 * std::log10(std::max(peak, 1) / 32768.0),
-                static_cast<long long>(rec.timeOf(bestAt + n, rate)));
+                1000.0 * static_cast<double>(skip) / rate, static_cast<long long>(bestAt + n));
     return 0;
+}
+
+int quiet(const fs::path& dir, int rate, std::int64_t from, double ms) {
+    const Recording rec = load(dir);
+    const auto recorded = static_cast<std::int64_t>(rec.samples.size());
+    const auto span = static_cast<std::int64_t>(ms * rate / 1000);
+    std::int64_t run = 0;
+    for (std::int64_t i = from; i < recorded; ++i) {
+        run = silentAt(rec, i) ? run + 1 : 0;
+        if (run >= span) {
+            return 0;
+        }
+    }
+    return 3;
 }
 
 int lastSound(const fs::path& dir, int rate) {
@@ -235,8 +267,12 @@ int main(int argc, char** argv) {
     if (a.size() == 2 && a[0] == "record") {
         return record(a[1]);
     }
-    if (a.size() == 6 && a[0] == "find") {
-        return find(a[1], a[2], std::stoi(a[3]), std::stoll(a[4]), std::stod(a[5]));
+    if (a.size() == 7 && a[0] == "find") {
+        return find(a[1], a[2], std::stoi(a[3]), std::stoll(a[4]), std::stod(a[5]),
+                    std::stoll(a[6]));
+    }
+    if (a.size() == 5 && a[0] == "quiet") {
+        return quiet(a[1], std::stoi(a[2]), std::stoll(a[3]), std::stod(a[4]));
     }
     if (a.size() == 3 && a[0] == "last-sound") {
         return lastSound(a[1], std::stoi(a[2]));
@@ -244,7 +280,8 @@ int main(int argc, char** argv) {
     if (a.size() == 4 && a[0] == "wav") {
         return wav(a[1], a[2], std::stoi(a[3]));
     }
-    std::cerr << "usage: sound_probe record DIR | find DIR NAME RATE AFTER_NS WITHIN_MS |\n"
-                 "       last-sound DIR RATE | wav DIR OUT.wav RATE\n";
+    std::cerr
+        << "usage: sound_probe record DIR | find DIR NAME RATE FROM_FRAME WITHIN_MS CLICK_NS |\n"
+           "       quiet DIR RATE FROM_FRAME MS | last-sound DIR RATE | wav DIR OUT.wav RATE\n";
     return 2;
 }

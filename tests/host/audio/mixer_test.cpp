@@ -52,6 +52,25 @@ TEST(Mixer, ASoundStartedLaterAddsToOneAlreadyPlayingWithoutCuttingIt) {
     EXPECT_TRUE(m.silent());
 }
 
+// The silence a fresh stream starts with, so that its first buffer, which a sound server
+// may let pass before the stream is linked, carries none of the sound.
+TEST(Mixer, ASoundAskedToWaitStartsAfterThatMuchSilence) {
+    Mixer m;
+    m.start(ramp(3), 2);
+    m.start(constant(2, 100));
+    EXPECT_FALSE(m.silent()) << "a waiting sound is still to be heard";
+    EXPECT_EQ(mix(m, 3), (Samples{100, 100, 1}));
+    EXPECT_EQ(mix(m, 3), (Samples{2, 3, 0}));
+    EXPECT_TRUE(m.silent());
+
+    Mixer longer;  // longer than a block
+    longer.start(constant(1, 7), 600);
+    Samples expected(601, 0);
+    expected[600] = 7;
+    EXPECT_EQ(mix(longer, 601), expected);
+    EXPECT_TRUE(longer.silent());
+}
+
 TEST(Mixer, SaturatesInsteadOfWrappingAround) {
     Mixer m;
     m.start(constant(3, 30000));

@@ -1,13 +1,16 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "host/audio/deferred_output.h"
@@ -87,16 +90,20 @@ class SdlSink : public AudioDriver {
     std::unique_ptr<SdlSoundSink> sink;
 };
 
-TEST_F(SdlSink, PlaysASoundGoesQuietThenClosesTheDeviceUntilTheNextSound) {
-    EXPECT_FALSE(sink->deviceOpen()) << "proved at start-up, then closed until a sound starts";
-    EXPECT_GE(sink->outputRate(), 8000);
-    EXPECT_EQ(sink->bufferFrames(), 256);
+TEST_F(SdlSink, OpensNoDeviceBeforeTheFirstSoundPlaysItThenClosesTheDeviceUntilTheNextSound) {
+    const std::shared_ptr<const player::PcmSound> sound = tick();
+    sink->prepare("humanmove", sound);
+    EXPECT_GE(sink->outputRate(), 8000) << "the rate is known without a device";
+    ASSERT_TRUE(eventually([&] { return !sink->sounding(); }));
+    EXPECT_EQ(sink->devicesOpened(), 0) << "a stream while the sound is off wakes a headset";
+    EXPECT_FALSE(sink->deviceOpen());
     const std::uint64_t frames = framesOf(267);
 
-    const std::shared_ptr<const player::PcmSound> sound = tick();
     sink->start("humanmove", sound);
     EXPECT_TRUE(sink->sounding()) << "as soon as it is started, before the device has mixed it";
     ASSERT_TRUE(eventually([&] { return !sink->sounding(); }));
+    EXPECT_EQ(sink->devicesOpened(), 1);
+    EXPECT_EQ(sink->bufferFrames(), 256);
     // Mixed whole, in buffers of the device's size.
     EXPECT_GE(sink->audibleFrames(), frames);
     EXPECT_LE(sink->audibleFrames(), frames + 256);
@@ -111,11 +118,41 @@ TEST_F(SdlSink, PlaysASoundGoesQuietThenClosesTheDeviceUntilTheNextSound) {
 }
 
 TEST_F(SdlSink, KeepsTheDeviceOpenWhileASoundPlays) {
-    // Two seconds of sound against a closing time of 40 ms.
+    // Two seconds of sound against a closing time of 40 ms, looked at half a second in.
     sink->start("won", tick(22050));
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(eventually([&] { return sink->audibleFrames() >= framesOf(5512); }));
     EXPECT_TRUE(sink->deviceOpen());
     EXPECT_TRUE(sink->sounding());
+    EXPECT_EQ(sink->devicesOpened(), 1) << "closed and opened again while it played";
+}
+
+// While the device opens and closes, every line another thread writes to stderr arrives:
+// stderr is one for the whole process, so the sink must not point it elsewhere meanwhile.
+TEST_F(SdlSink, LosesNothingThatAnotherThreadWritesToStderrWhileDevicesOpen) {
+    sink.reset();
+    options.closeAfterSilence = 5ms;
+    ::testing::internal::CaptureStderr();
+    sink = started(options);
+    std::atomic<bool> done{false};
+    std::atomic<int> written{0};
+    std::thread writer([&] {
+        constexpr std::string_view line = "a line of the game's\n";
+        while (!done) {
+            if (write(STDERR_FILENO, line.data(), line.size()) ==
+                static_cast<ssize_t>(line.size())) {
+                ++written;
+            }
+        }
+    });
+    for (int i = 0; i < 20; ++i) {
+        sink->start("humanmove", tick());
+        ASSERT_TRUE(eventually([&] { return !sink->sounding() && !sink->deviceOpen(); }));
+    }
+    done = true;
+    writer.join();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(sink->devicesOpened(), 20);
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), written.load());
 }
 
 TEST_F(SdlSink, IgnoresASoundTheLibraryDoesNotHold) {
@@ -210,6 +247,31 @@ TEST_F(AudioDriver, AnUnknownDriverPlaysSilentlyAndSaysSoOnce) {
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     out->start("humanmove", tick());
     EXPECT_FALSE(sink->sounding());
+}
+
+// A game started before its sound server: the driver exists but cannot start. It says so
+// once, and a sound once the server is there is heard (here the server "comes up" as SDL's
+// dummy driver, which the next start of SDL's audio takes).
+TEST_F(AudioDriver, ASoundServerNotUpAtTheStartIsTriedAgainAtEachSound) {
+    use("pipewire");
+    setenv("PIPEWIRE_REMOTE", "mirtok-no-such-server", 1);
+    ::testing::internal::CaptureStderr();
+    SoundOutputOptions options;
+    options.closeAfterSilence = 40ms;
+    SdlSoundSink sink(options);
+    ASSERT_TRUE(eventually([&] { return !sink.starting(); }));
+    EXPECT_FALSE(sink.unavailable()) << "silent for good only without the driver";
+    sink.start("humanmove", tick());
+    ASSERT_TRUE(eventually([&] { return !sink.sounding(); }));
+    EXPECT_EQ(sink.devicesOpened(), 0);
+
+    use("dummy");
+    sink.start("humanmove", tick());
+    EXPECT_TRUE(eventually([&] { return sink.audibleFrames() >= 267; }));
+    EXPECT_EQ(sink.devicesOpened(), 1);
+    unsetenv("PIPEWIRE_REMOTE");
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 TEST_F(AudioDriver, TheDummyDriverGivesARealOutput) {
