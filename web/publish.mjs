@@ -6,8 +6,9 @@
 // link's and mirtok-web-icons' outputs); --source holds manifest.webmanifest and
 // service_worker.js. In --out, the script, the wasm and the icons are named by a hash of their
 // content, so that a server may let browsers keep them for good; index.html, the manifest and
-// sw.js keep their names and are to be asked for again. Beside each file goes its brotli and
-// gzip copy, where that is smaller. Prints each file's size raw, with gzip and with brotli.
+// sw.js keep their names and are to be asked for again. Beside each file but the PNGs goes
+// its brotli and gzip copy, where that is smaller. Prints each file's size raw, with gzip
+// and with brotli.
 
 import { execFileSync } from 'node:child_process';
 import crypto from 'node:crypto';
@@ -107,7 +108,7 @@ const wasmName = hashedName('index.wasm', wasm);
 write(wasmName, wasm, true);
 
 const script = Buffer.from(replaceOnce(fs.readFileSync(path.join(build, 'index.js'), 'utf8'),
-                                       "'index.wasm'", `'${wasmName}'`, 'index.js'));
+                                       '"index.wasm"', `"${wasmName}"`, 'index.js'));
 const scriptName = hashedName('index.js', script);
 write(scriptName, script, true);
 
@@ -150,10 +151,15 @@ write('mirtok-calculator.html', fs.readFileSync(path.join(build, 'mirtok-calcula
       false);
 
 // Debian's brotli and gzip, at their best; -n leaves the name and time out of gzip's copy.
+// PNGs are deflated already: a copy would save a few per cent, for a request rarely made.
 const sizes = [];
 for (const { name, bytes } of written) {
   const file = path.join(staging, name);
   const row = { name, raw: bytes.length };
+  if (name.endsWith('.png')) {
+    sizes.push(row);
+    continue;
+  }
   for (const [ext, command, args] of [['gz', 'gzip', ['-9', '-n', '-c']],
                                       ['br', 'brotli', ['-q', '11', '-c']]]) {
     const packed = execFileSync(command, [...args, file], { maxBuffer: 1 << 28 });
