@@ -25,7 +25,12 @@ async function keep(cache, file) {
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(cacheName);
-    await Promise.all(published.files.map((file) => keep(cache, file)));
+    try {
+      await Promise.all(published.files.map((file) => keep(cache, file)));
+    } catch (error) {
+      await caches.delete(cacheName);  // half a version is kept by nobody
+      throw error;
+    }
     // Nothing of an open page is fetched again once it plays: the new files can serve at once.
     await self.skipWaiting();
   })());

@@ -366,7 +366,38 @@ async function keptCaches(page) {
   return page.evaluate(async () => (await caches.keys()).filter((k) => k.startsWith('mirtok-')));
 }
 
-async function offlineAndUpdated(browser) {
+// What the worker comes to: 'activated', or 'redundant' when its install failed.
+async function workerOutcome(page) {
+  return page.evaluate(async () => {
+    const registration = await navigator.serviceWorker.register('sw.js');
+    const worker = registration.installing || registration.waiting || registration.active;
+    const settled = () => ['activated', 'redundant'].includes(worker.state);
+    while (!settled()) {
+      await new Promise((resolve) => worker.addEventListener('statechange', resolve, { once: true }));
+    }
+    return worker.state;
+  });
+}
+
+// A publisher caught halfway through copying the second version: the first one's worker
+// beside the second one's page. The worker keeps nothing rather than a mix.
+async function halfPublished(browser, secondSite) {
+  const torn = path.join(options.work, 'site-torn');
+  fs.cpSync(secondSite, torn, { recursive: true });
+  for (const name of fs.readdirSync(site).filter((n) => n.startsWith('sw.js'))) {
+    fs.copyFileSync(path.join(site, name), path.join(torn, name));
+  }
+  const server = await serveSite(torn);
+  const context = await browser.createBrowserContext();
+  const page = await openAt(context, `http://127.0.0.1:${server.address().port}/?seed=7`);
+  const outcome = await workerOutcome(page);
+  check('half published: the worker gives up', outcome === 'redundant', outcome);
+  check('half published: nothing is kept', (await keptCaches(page)).length === 0);
+  await context.close();
+  server.close();
+}
+
+async function offlineAndUpdated(browser, secondSite) {
   let root = site;
   let server = await serveSite(() => root);
   const port = server.address().port;
@@ -396,7 +427,6 @@ async function offlineAndUpdated(browser) {
   await page.close();
   await online();
 
-  const secondSite = publishAnother();
   const second = namesOf(secondSite);
   check('the second version has a script and a wasm of its own',
         second.script !== first.script && second.wasm !== first.wasm);
@@ -449,7 +479,9 @@ async function main() {
   try {
     await servedAsPublished(origin);
     await slowLinkLoad(browser, origin);
-    await offlineAndUpdated(browser);
+    const secondSite = publishAnother();
+    await offlineAndUpdated(browser, secondSite);
+    await halfPublished(browser, secondSite);
   } finally {
     await browser.close();
     server.close();
