@@ -340,10 +340,10 @@ function iconsDrawn(manifest) {
 function publishAnother() {
   const linked = path.join(options.work, 'linked-2');
   fs.rmSync(linked, { recursive: true, force: true });
-  fs.cpSync(path.resolve(options.linked), linked, {
-    recursive: true,
-    filter: (from) => !from.includes(`${path.sep}site`) && !from.includes('CMakeFiles'),
-  });
+  for (const name of ['index.html', 'index.js', 'index.wasm', 'mirtok-calculator.html', 'icons']) {
+    fs.cpSync(path.join(path.resolve(options.linked), name), path.join(linked, name),
+              { recursive: true });
+  }
   fs.appendFileSync(path.join(linked, 'index.js'), '\nself.mirtokVersion = 2;\n');
   const name = Buffer.from('mirtok-version');
   const payload = Buffer.concat([Buffer.from([name.length]), name, Buffer.from([2])]);
