@@ -155,7 +155,9 @@ grep -qw lintian <<<"$installed_test" || fail "test does not ask for lintian"
 # playing the page need.
 run web 5
 installed_web=$(sed -n 's/^install .*--no-install-recommends \(.*\) -o .*/\1/p' "$work/apt.log")
-grep -qw brotli <<<"$installed_web" || fail "web does not ask for brotli"
+for p in emscripten cmake fonts-comic-neue brotli; do
+    grep -qw -- "$p" <<<"$installed_web" || fail "web does not ask for $p"
+done
 offending=$(tr ' ' '\n' <<<"$installed_web" | grep -E "^($tools|chromium|googletest|libsdl2|libx11)" | tr '\n' ' ')
 [ -z "$offending" ] || fail "web asks for what only the tests or the desktop need: $offending"
 run web-test 5
