@@ -24,8 +24,8 @@ timer=$native/bench/window-timer
 redraw=$native/bench/page_redraw_bench
 chromium=${CHROMIUM:-$(command -v chromium || true)}
 # The script and the wasm as published, named by their content's hash.
-script=$(ls "$page"/index.*.js 2>/dev/null | head -1 || true)
-wasm=$(ls "$page"/index.*.wasm 2>/dev/null | head -1 || true)
+scripts=("$page"/index.*.js) wasms=("$page"/index.*.wasm)
+script=${scripts[0]} wasm=${wasms[0]}
 for f in "$script" "$wasm" "$game" "$timer" "$redraw" "$chromium"; do
     [ -x "$f" ] || [ -f "$f" ] || {
         echo "missing $f: run scripts/web and build the default preset (cmake --build --preset default)" >&2
