@@ -213,13 +213,17 @@ async function plays(page, what, seed) {
                       shot(seed, ['--press', '1,1', '--frames', '30']));
 }
 
+async function visit(page, url) {
+  await page.goto(url);
+  await firstPicture(page);
+}
+
 async function openAt(context, url) {
   const page = await context.newPage();
   await page.setViewport({ width: 800, height: 610, deviceScaleFactor: 1 });
-  page.on('pageerror', (e) => errors.push(`${url}: ${e.message}`));
-  page.on('console', (m) => m.type() === 'error' && errors.push(`${url}: ${m.text()}`));
-  await page.goto(url);
-  await firstPicture(page);
+  page.on('pageerror', (e) => errors.push(`${page.url()}: ${e.message}`));
+  page.on('console', (m) => m.type() === 'error' && errors.push(`${page.url()}: ${m.text()}`));
+  await visit(page, url);
   return page;
 }
 const errors = [];
@@ -379,6 +383,29 @@ async function workerOutcome(page) {
   });
 }
 
+// From file://, where no worker can run, the single-file page plays and asks for none.
+async function singleFileAsksNoWorker(browser) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.setViewport({ width: 800, height: 610, deviceScaleFactor: 1 });
+  await page.evaluateOnNewDocument(() => {
+    window.__registered = 0;
+    if (window.ServiceWorkerContainer) {
+      const register = ServiceWorkerContainer.prototype.register;
+      ServiceWorkerContainer.prototype.register = function (...args) {
+        ++window.__registered;
+        return register.apply(this, args);
+      };
+    }
+  });
+  await page.goto(`file://${path.join(site, 'mirtok-calculator.html')}?seed=4`);
+  await firstPicture(page);
+  await expectPicture(page, 'the single-file page from file://: the first deal', shot(4, []));
+  check('the single-file page asks for no service worker',
+        (await page.evaluate(() => window.__registered)) === 0);
+  await context.close();
+}
+
 // A publisher caught halfway through copying the second version: the first one's worker
 // beside the second one's page. The worker keeps nothing rather than a mix.
 async function halfPublished(browser, secondSite) {
@@ -412,26 +439,24 @@ async function offlineAndUpdated(browser, secondSite) {
 
   // The browser's own profile, not an incognito one: installing needs it.
   const context = browser.defaultBrowserContext();
-  await context.newPage();  // a tab that stays: Chromium ends with its last one
   const first = namesOf(site);
-  let page = await openAt(context, `${origin}/?seed=7`);
+  // One tab visits again and again, as a player's would.
+  const page = await openAt(context, `${origin}/?seed=7`);
   await workerReady(page);
   iconsDrawn(await installable(page));
-  await page.close();
 
   await offline();
-  page = await openAt(context, `${origin}/?seed=7`);
+  await visit(page, `${origin}/?seed=7`);
   await plays(page, 'offline after one visit', 7);
   check('offline, the page is the one kept',
         JSON.stringify(await fetched(page)) === JSON.stringify([first.script, first.wasm].sort()));
-  await page.close();
   await online();
 
   const second = namesOf(secondSite);
   check('the second version has a script and a wasm of its own',
         second.script !== first.script && second.wasm !== first.wasm);
   root = secondSite;
-  page = await openAt(context, `${origin}/?seed=7`);
+  await visit(page, `${origin}/?seed=7`);
   check('the first visit after publishing plays the new version',
         (await page.evaluate(() => self.mirtokVersion)) === 2);
   check('it fetched the new script and wasm, none of the old',
@@ -445,10 +470,9 @@ async function offlineAndUpdated(browser, secondSite) {
   }).then(() => check("the new version's files kept, the old ones dropped", true),
           async () => check("the new version's files kept, the old ones dropped", false,
                             (await keptCaches(page)).join(' ')));
-  await page.close();
 
   await offline();
-  page = await openAt(context, `${origin}/?seed=7`);
+  await visit(page, `${origin}/?seed=7`);
   check('offline, the new version plays', (await page.evaluate(() => self.mirtokVersion)) === 2);
   check('offline, nothing of the old version is fetched',
         JSON.stringify(await fetched(page)) === JSON.stringify([second.script, second.wasm].sort()));
@@ -477,11 +501,14 @@ async function main() {
   const browser = await launchChromium(findChromium(), profile, { protocolTimeout: 60000 });
   const started = Date.now();
   try {
+    // A tab that stays to the end: headless Chromium quits once its last tab closes.
+    await browser.defaultBrowserContext().newPage();
     await servedAsPublished(origin);
     await slowLinkLoad(browser, origin);
     const secondSite = publishAnother();
     await offlineAndUpdated(browser, secondSite);
     await halfPublished(browser, secondSite);
+    await singleFileAsksNoWorker(browser);
   } finally {
     await browser.close();
     server.close();
