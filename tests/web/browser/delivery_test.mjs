@@ -501,8 +501,6 @@ async function main() {
   const browser = await launchChromium(findChromium(), profile, { protocolTimeout: 60000 });
   const started = Date.now();
   try {
-    // A tab that stays to the end: headless Chromium quits once its last tab closes.
-    await browser.defaultBrowserContext().newPage();
     await servedAsPublished(origin);
     await slowLinkLoad(browser, origin);
     const secondSite = publishAnother();

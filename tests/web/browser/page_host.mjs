@@ -17,7 +17,7 @@ export function originOf(server) {
 }
 
 // Chromium headless with a fresh profile in PROFILE; OPTIONS go to puppeteer.launch.
-export function launchChromium(executablePath, profile, options = {}) {
+export async function launchChromium(executablePath, profile, options = {}) {
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
                 '--disable-background-networking', '--disable-component-update', '--disable-sync',
                 `--user-data-dir=${profile}`, '--force-color-profile=srgb', '--hide-scrollbars',
@@ -25,5 +25,10 @@ export function launchChromium(executablePath, profile, options = {}) {
   if (process.getuid && process.getuid() === 0) {
     args.push('--no-sandbox');  // root may not use the sandbox
   }
-  return puppeteer.launch({ executablePath, ignoreDefaultArgs: true, args, pipe: true, ...options });
+  const browser = await puppeteer.launch({ executablePath, ignoreDefaultArgs: true, args,
+                                           pipe: true, ...options });
+  // Headless Chromium quits once its last tab closes, as a test closes one context before it
+  // opens the next: a blank tab stays open to the end.
+  await browser.newPage();
+  return browser;
 }
