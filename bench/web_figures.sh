@@ -23,7 +23,10 @@ game=$native/host/app/mirtok-calculator
 timer=$native/bench/window-timer
 redraw=$native/bench/page_redraw_bench
 chromium=${CHROMIUM:-$(command -v chromium || true)}
-for f in "$page/index.wasm" "$game" "$timer" "$redraw" "$chromium"; do
+# The script and the wasm as published, named by their content's hash.
+scripts=("$page"/index.*.js) wasms=("$page"/index.*.wasm)
+script=${scripts[0]} wasm=${wasms[0]}
+for f in "$script" "$wasm" "$game" "$timer" "$redraw" "$chromium"; do
     [ -x "$f" ] || [ -f "$f" ] || {
         echo "missing $f: run scripts/web and build the default preset (cmake --build --preset default)" >&2
         exit 2
@@ -40,16 +43,16 @@ kb() { awk -v b="$1" 'BEGIN { printf "%.0f KB", b / 1000 }'; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 # --- the page -----------------------------------------------------------------------------------
-page_files=("$page/index.html" "$page/index.js" "$page/index.wasm")
-wasm_raw=$(bytes "$page/index.wasm")
-wasm_gz=$(gzipped "$page/index.wasm")
+page_files=("$page/index.html" "$script" "$wasm")
+wasm_raw=$(bytes "$wasm")
+wasm_gz=$(gzipped "$wasm")
 page_raw=$(bytes "${page_files[@]}")
-page_gz=$(($(gzipped "$page/index.html") + $(gzipped "$page/index.js") + wasm_gz))
+page_gz=$(($(gzipped "$page/index.html") + $(gzipped "$script") + wasm_gz))
 single_raw=$(bytes "$page/mirtok-calculator.html")
 single_gz=$(gzipped "$page/mirtok-calculator.html")
 
 runner=$(tests/web/browser/modules)
-cp bench/web_figures.mjs tests/web/browser/page_host.mjs "$runner/"
+cp bench/web_figures.mjs tests/web/browser/page_host.mjs web/serve.mjs "$runner/"
 mkdir -p "$work/profile"
 node "$runner/web_figures.mjs" "$(cd "$page" && pwd)" "$chromium" "$work/profile" "$runs" "$idle" >"$work/page.json"
 field() { node -e "process.stdout.write(String(JSON.parse(require('fs').readFileSync('$work/page.json'))['$1']))"; }

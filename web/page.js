@@ -539,6 +539,20 @@ var mirtokPage = (function () {
 
   followViewport();
 
+  // Served as published, the page has a service worker (sw.js, beside it) keep its files for
+  // playing offline. It starts once the game plays: on a slow link its fetches must not slow
+  // the first deal, and by then what it keeps is in the browser's cache. The single-file page
+  // names no manifest and keeps nothing.
+  function keepForOffline() {
+    if (!('serviceWorker' in navigator) || !document.querySelector('link[rel="manifest"]')) {
+      return;
+    }
+    navigator.serviceWorker.register('sw.js').catch(function (error) {
+      console.warn('The game will not play offline here:', error);
+    });
+  }
+  Module.postRun = [guard(keepForOffline)];
+
   return {
     storageGet: function (key) {
       try {

@@ -153,9 +153,25 @@ for p in $installed; do
     grep -qw -- "$p" <<<"$installed_test" || fail "test does not ask for play's $p"
 done
 grep -qw lintian <<<"$installed_test" || fail "test does not ask for lintian"
+# The page's build asks for none of the desktop's libraries nor of the tests' tools; its tests
+# ask for all it asks for, and for what configuring the default preset's mirtok-shot and
+# playing the page need.
+run web 5
+installed_web=$(sed -n 's/^install .*--no-install-recommends \(.*\) -o .*/\1/p' "$work/apt.log")
+for p in emscripten cmake fonts-comic-neue brotli; do
+    grep -qw -- "$p" <<<"$installed_web" || fail "web does not ask for $p"
+done
+offending=$(tr ' ' '\n' <<<"$installed_web" | grep -E "^($tools|chromium|googletest|libsdl2|libx11)" | tr '\n' ' ')
+[ -z "$offending" ] || fail "web asks for what only the tests or the desktop need: $offending"
+run web-test 5
+installed_web_test=$(sed -n 's/^install .*--no-install-recommends \(.*\) -o .*/\1/p' "$work/apt.log")
+for p in $installed_web libgtest-dev libbenchmark-dev libsdl2-dev googletest chromium; do
+    grep -qw -- "$p" <<<"$installed_web_test" || fail "web-test does not ask for $p"
+done
 run nonsense 5
 [ "$status" = 2 ] || fail "an unknown group gives status $status, not 2"
-echo "groups: play asks for $(wc -w <<<"$installed") packages, test for $(wc -w <<<"$installed_test")"
+echo "groups: play asks for $(wc -w <<<"$installed") packages, test for $(wc -w <<<"$installed_test")," \
+    "web for $(wc -w <<<"$installed_web"), web-test for $(wc -w <<<"$installed_web_test")"
 
 [ "$failures" = 0 ] || exit 1
 echo "install-deps: waits for held locks naming their holder, gives up past the bound, keeps the frontend"
