@@ -20,6 +20,8 @@ class PlayerView {
 
     // Window coordinates to the stage pixel, which input events are mapped back by.
     double scale() const { return scale_; }
+    // For the window moved to a display of another scale; the next paint draws at it.
+    void setScale(double scale) { scale_ = scale; }
     // Whether the canvas's pixel count changed since the last picture, which then no longer
     // stands.
     bool pixelsChanged() const { return canvas_->pixelsChanged(); }

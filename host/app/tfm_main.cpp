@@ -9,7 +9,7 @@
 #include <string>
 
 #include "host/app/sdl_input.h"
-#include "host/app/startup.h"
+#include "host/app/startup_error.h"
 #include "host/app/window_icon.h"
 #include "movie/stage_layout.h"
 
@@ -46,7 +46,8 @@ TfmMain::TfmMain(FormServices services, WindowSetup setup)
     : window_(createMainWindow(setup)),
       random_(dealSeed()),
       whenShown_(std::move(services.whenShown)),
-      input_(services.input) {
+      input_(services.input),
+      displayScale_(std::move(services.displayScale)) {
     try {
         setWindowIcon(window_);
         calc = std::make_unique<PlayerView>(window_, setup);
@@ -118,9 +119,27 @@ void TfmMain::handle(const SDL_Event& event) {
         exposed_ = true;
         return;
     }
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) {
+        followDisplay(event.window.data1);
+        return;
+    }
     if (const std::optional<session::InputEvent> input = toInputEvent(event, calc->scale())) {
         session_->input(*input, input_);
     }
+}
+
+void TfmMain::followDisplay(int index) {
+    if (!displayScale_) {
+        return;
+    }
+    const double scale = displayScale_(index);
+    if (scale == calc->scale()) {
+        return;
+    }
+    calc->setScale(scale);
+    SDL_SetWindowSize(window_, static_cast<int>(std::lround(movie::layout::stageWidth * scale)),
+                      static_cast<int>(std::lround(movie::layout::stageHeight * scale)));
+    exposed_ = true;
 }
 
 void TfmMain::reportError(std::string_view message) {
