@@ -19,7 +19,9 @@ target_link_libraries(mirtok_windows_libs INTERFACE
     ${MIRTOK_WINDOWS_LIBS}/lib/libcairo.a ${MIRTOK_WINDOWS_LIBS}/lib/libpixman-1.a
     ${MIRTOK_WINDOWS_LIBS}/lib/libfreetype.a)
 
-find_package(SDL2 CONFIG REQUIRED PATHS ${MIRTOK_WINDOWS_LIBS} NO_DEFAULT_PATH)
+# Always the prefix's own, also when a new prefix replaces the one found before.
+set(SDL2_DIR ${MIRTOK_WINDOWS_LIBS}/lib/cmake/SDL2 CACHE PATH "SDL2's CMake files" FORCE)
+find_package(SDL2 CONFIG REQUIRED)
 
 # Static throughout: the C and C++ runtimes and winpthreads inside the program, so that it
 # runs from a folder of its own. Each function in its own section, so that what no path

@@ -7,7 +7,6 @@
 #endif
 #include <windows.h>
 // After windows.h, which it needs.
-#include <knownfolders.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -221,11 +220,16 @@ bool isAbsent(const std::filesystem::path& path) {
 
 namespace {
 
+// FOLDERID_RoamingAppData, spelt out: mingw's libuuid holds it in one object with every other
+// GUID Windows defines, some 40 KB of the program.
+constexpr KNOWNFOLDERID roamingAppDataId = {
+    0x3eb685db, 0x65f9, 0x4cf6, {0xa0, 0x3a, 0xe3, 0xef, 0x65, 0x72, 0x9f, 0x3d}};
+
 // The player's roaming application data: %APPDATA%, from the shell rather than the
 // environment, which a program's starter may have changed.
 std::optional<std::filesystem::path> roamingAppData() {
     PWSTR path = nullptr;
-    const HRESULT got = SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &path);
+    const HRESULT got = SHGetKnownFolderPath(roamingAppDataId, 0, nullptr, &path);
     std::optional<std::filesystem::path> folder;
     if (SUCCEEDED(got) && path && path[0]) {
         try {

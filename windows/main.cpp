@@ -5,9 +5,9 @@
 #include <SDL.h>
 #include <SDL_main.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <iostream>
 #include <memory>
 #include <string_view>
 
@@ -26,6 +26,9 @@ namespace {
 
 using namespace mirtok;
 
+// The program writes through stdio only: iostreams would bring the C++ library's locales
+// along, some 0.4 MB of the .exe.
+
 constexpr std::string_view usage =
     "usage: mirtok-calculator [--help | --version]\n"
     "\n"
@@ -41,11 +44,13 @@ bool answeredInfoRequest(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         if (a == "--help" || a == "-h" || a == "/?") {
-            std::cout << usage << std::flush;
+            std::fwrite(usage.data(), 1, usage.size(), stdout);
+            std::fflush(stdout);
             return true;
         }
         if (a == "--version") {
-            std::cout << "mirtok-calculator " MIRTOK_VERSION "\n" << std::flush;
+            std::fputs("mirtok-calculator " MIRTOK_VERSION "\n", stdout);
+            std::fflush(stdout);
             return true;
         }
     }
@@ -75,7 +80,7 @@ int runGame() {
     if (host::audio::deviceThreadLeftBehind()) {
         // SDL's teardown would unload the sound driver under the thread still inside it.
         // Every setting is on disk already: end here.
-        std::cout.flush();
+        std::fflush(stdout);
         std::_Exit(0);
     }
     return 0;

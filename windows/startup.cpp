@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include <iostream>
+#include <cstdio>
 #include <string>
 
 #include <SDL.h>
@@ -31,7 +31,7 @@ VideoSession::~VideoSession() {
 void reportStartError(const char* message, bool toStderr) {
     const std::string text = std::string("cannot start: ") + message;
     if (toStderr) {
-        std::cerr << "mirtok-calculator: " << text << std::endl;
+        std::fprintf(stderr, "mirtok-calculator: %s\n", text.c_str());
     }
     const int length = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
     std::wstring wide(length > 0 ? length : 1, L'\0');

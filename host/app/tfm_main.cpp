@@ -2,9 +2,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <iostream>
 #include <random>
 #include <string>
 
@@ -148,7 +148,7 @@ void TfmMain::reportError(std::string_view message) {
     // no box to show (Wayland without zenity), the message goes to stderr and the game on.
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, applicationTitle, text.c_str(), window_) !=
         0) {
-        std::cerr << "mirtok-calculator: " << text << std::endl;
+        std::fprintf(stderr, "mirtok-calculator: %s\n", text.c_str());
     }
     exposed_ = true;
 }

@@ -216,7 +216,9 @@ say "cairo took $((SECONDS - start)) s"
 
 # SDL2 with only what the game uses: windows, events, threads, timers and the two audio
 # drivers. Loading stays, since WASAPI, DirectSound and the DPI functions are looked up at run
-# time.
+# time. SDL_LEAN_AND_MEAN leaves out the YUV formats, RLE and the blitters made for each pair
+# of formats: the game draws straight into the window's own format, and SDL's one general
+# blitter serves the icon.
 start=$SECONDS
 say "building sdl2"
 run "$logs/sdl2.log" cmake -S "$work/src/sdl2" -B "$work/build/sdl2" -G Ninja \
@@ -224,7 +226,7 @@ run "$logs/sdl2.log" cmake -S "$work/src/sdl2" -B "$work/build/sdl2" -G Ninja \
     -DCMAKE_RC_COMPILER="$host-windres" -DCMAKE_FIND_ROOT_PATH=/usr/$host \
     -DCMAKE_FIND_ROOT_PATH_MODE_PROGRAM=NEVER -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY \
     -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="$flags -DNDEBUG -DSDL_STATIC_PROGRAM" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="$flags -DNDEBUG -DSDL_STATIC_PROGRAM -DSDL_LEAN_AND_MEAN=1" \
     -DCMAKE_INSTALL_PREFIX="$dest" -DCMAKE_INSTALL_LIBDIR=lib \
     -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_UNINSTALL=ON \
     -DSDL_RENDER=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF \
