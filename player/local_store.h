@@ -47,10 +47,11 @@ class FileStore final : public LocalStore {
 };
 
 // Settings are preferences: $XDG_CONFIG_HOME/mirtok-calculator, else
-// ~/.config/mirtok-calculator; nullopt when neither gives an absolute path.
+// ~/.config/mirtok-calculator; nullopt when neither gives an absolute path. On Windows,
+// %APPDATA%\mirtok-calculator (the roaming application data).
 std::optional<std::filesystem::path> defaultStoreDirectory();
 // Where releases before kept them: $XDG_DATA_HOME/mirtok-calculator, else
-// ~/.local/share/mirtok-calculator; nullopt likewise.
+// ~/.local/share/mirtok-calculator; nullopt likewise, and always on Windows.
 std::optional<std::filesystem::path> formerStoreDirectory();
 
 // A store kept in memory only, for tests and for when no directory can be had.

@@ -1,5 +1,9 @@
 #include "render/image.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <cstdio>
 #include <stdexcept>
 #include <utility>
@@ -64,6 +68,21 @@ cairo_status_t writeTo(void* file, const unsigned char* data, unsigned int lengt
 }  // namespace
 #endif
 
+namespace {
+
+// std::rename onto a file that exists fails on Windows: there the replace has to be asked for.
+// (The programs' manifest makes the ANSI code page UTF-8, as the paths are.)
+bool replaceWith(const std::string& from, const std::string& to) {
+#ifdef _WIN32
+    return MoveFileExA(from.c_str(), to.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+#else
+    return std::rename(from.c_str(), to.c_str()) == 0;
+#endif
+}
+
+}  // namespace
+
 bool Image::writePng(const std::string& path) const {
     // Written beside its place and renamed into it once whole: a write that fails midway (a
     // full disk) must not leave half a picture where a reader expects one.
@@ -79,7 +98,7 @@ bool Image::writePng(const std::string& path) const {
 #else
     const bool written = writeRgbPng(surface_, part);  // a Cairo without libpng: the wasm build
 #endif
-    if (!written || std::rename(part.c_str(), path.c_str()) != 0) {
+    if (!written || !replaceWith(part, path)) {
         std::remove(part.c_str());
         return false;
     }

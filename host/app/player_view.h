@@ -21,6 +21,9 @@ class PlayerView {
 
     // Where the stage lies in the window now, which input events are mapped back by.
     StagePlacement placement() const;
+    // For the window moved to a display of another scale; the next paint draws at it.
+    void setScale(double scale) { scale_ = scale; }
+    double scale() const { return scale_; }
     // Whether the canvas's pixel count changed since the last picture, which then no longer
     // stands.
     bool pixelsChanged() const { return canvas_->pixelsChanged(); }

@@ -2,19 +2,14 @@
 // The start-up steps that come before the main form: the desktop's video, its scale.
 
 #include <functional>
-#include <stdexcept>
 #include <string>
 
 #include "host/app/wayland_outputs.h"
+#include "host/app/startup_error.h"
 #include "host/app/window_canvas.h"
 #include "host/app/x_error_filter.h"
 
 namespace mirtok::host {
-
-// Why the program cannot run; main prints it as one line and exits non-zero.
-struct StartupError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 // Starts SDL's video on a real display. SDL quietly falls back to drivers that show nothing
 // when there is no display; those are refused here, with a line that says why.

@@ -2,14 +2,14 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <iostream>
 #include <random>
 #include <string>
 
 #include "host/app/sdl_input.h"
-#include "host/app/startup.h"
+#include "host/app/startup_error.h"
 #include "host/app/window_icon.h"
 #include "movie/stage_layout.h"
 
@@ -46,7 +46,8 @@ TfmMain::TfmMain(FormServices services, WindowSetup setup)
     : window_(createMainWindow(setup)),
       random_(dealSeed()),
       whenShown_(std::move(services.whenShown)),
-      input_(services.input) {
+      input_(services.input),
+      displayScale_(std::move(services.displayScale)) {
     try {
         setWindowIcon(window_);
         calc = std::make_unique<PlayerView>(window_, setup);
@@ -114,6 +115,9 @@ void TfmMain::handle(const SDL_Event& event) {
         return;
     }
     if (event.type == SDL_WINDOWEVENT) {
+        if (event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) {
+            followDisplay(event.window.data1);
+        }
         // Each follows a configure or an expose. On Wayland the frame that libdecor draws
         // for it shows only with the window's next commit: a picture must follow, changed
         // or not.
@@ -125,13 +129,27 @@ void TfmMain::handle(const SDL_Event& event) {
     }
 }
 
+void TfmMain::followDisplay(int index) {
+    if (!displayScale_) {
+        return;
+    }
+    const double scale = displayScale_(index);
+    if (scale == calc->scale()) {
+        return;
+    }
+    calc->setScale(scale);
+    SDL_SetWindowSize(window_, static_cast<int>(std::lround(movie::layout::stageWidth * scale)),
+                      static_cast<int>(std::lround(movie::layout::stageHeight * scale)));
+    presentAgain_ = true;
+}
+
 void TfmMain::reportError(std::string_view message) {
     const std::string text(message);
     // The box runs a loop of its own; the game goes on once it is dismissed. Where SDL has
     // no box to show (Wayland without zenity), the message goes to stderr and the game on.
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, applicationTitle, text.c_str(), window_) !=
         0) {
-        std::cerr << "mirtok-calculator: " << text << std::endl;
+        std::fprintf(stderr, "mirtok-calculator: %s\n", text.c_str());
     }
     presentAgain_ = true;
 }

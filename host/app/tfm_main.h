@@ -35,6 +35,10 @@ struct FormServices {
     std::function<void()> whenShown;
     // Where the filtered input goes instead of the player: for tests of the event path.
     player::PlayerInput* input = nullptr;
+    // Where the desktop's scale differs from one display to the next (Windows, per monitor):
+    // the scale on display `index`. The form follows the window onto another display, sized
+    // and drawn anew at that display's scale.
+    std::function<double(int index)> displayScale = nullptr;
 };
 
 class TfmMain final {
@@ -55,6 +59,7 @@ class TfmMain final {
     void handle(const SDL_Event& event);
     int waitTimeoutMs() const;
     void reportError(std::string_view message);
+    void followDisplay(int index);
 
     SDL_Window* window_ = nullptr;
     player::SteadyClock clock_;
@@ -63,6 +68,7 @@ class TfmMain final {
     std::unique_ptr<session::GameSession> session_;
     std::function<void()> whenShown_;
     player::PlayerInput* input_ = nullptr;
+    std::function<double(int)> displayScale_;
     bool closeBox_ = false;
     bool presentAgain_ = true;  // the whole picture, drawn and shown, changed or not
 };

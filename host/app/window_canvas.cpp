@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "host/app/startup.h"
+#include "host/app/startup_error.h"
 #include "render/cairo_ptr.h"
 #include "render/image.h"
 

@@ -1,8 +1,10 @@
 #include "host/audio/sdl_sound_sink.h"
 
 #include <SDL.h>
+#ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -56,6 +58,40 @@ void nameTheStream() {
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, streamRole);
 }
 
+#ifdef _WIN32
+// Windows' sound drivers write nothing to stderr, which therefore stays where it is.
+class QuietStderr {
+  public:
+    QuietStderr() {}
+};
+
+int keepStderr() {
+    return -1;
+}
+
+void sayOnStderr(int, std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+void closeStderr(int) {}
+#else
+// A descriptor of stderr as it is now, for what must be said while QuietStderr holds it.
+int keepStderr() {
+    return fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+}
+
+void sayOnStderr(int saved, std::string_view line) {
+    if (saved >= 0 && write(saved, line.data(), line.size()) < 0) {
+        // Nowhere left to say it.
+    }
+}
+
+void closeStderr(int saved) {
+    if (saved >= 0) {
+        close(saved);
+    }
+}
+
 // ALSA's library writes a screenful to stderr when it opens a device on a machine without a
 // sound card; SDL's own reason, which we print, says it in one line. The redirect of fd 2 is
 // process-wide: whatever any other thread writes meanwhile is lost too, so only ALSA's opens
@@ -83,6 +119,7 @@ class QuietStderr {
   private:
     int saved_;
 };
+#endif
 
 bool onAlsa() {
     const char* driver = SDL_GetCurrentAudioDriver();
@@ -202,8 +239,7 @@ class SdlSoundSink::Device {
 };
 
 SdlSoundSink::SdlSoundSink(const SoundOutputOptions& options)
-    : device_(std::make_shared<Device>(options)),
-      stderr_(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0)) {
+    : device_(std::make_shared<Device>(options)), stderr_(keepStderr()) {
     // Here, on the thread that owns SDL, not on the device thread: SDL's hints are not
     // guarded against threads.
     nameTheStream();
@@ -224,15 +260,11 @@ SdlSoundSink::~SdlSoundSink() {
         // pointing at /dev/null for as long as SDL keeps it waiting.
         constexpr std::string_view line =
             "mirtok-calculator: the sound server does not answer; ending without it\n";
-        if (stderr_ >= 0 && write(stderr_, line.data(), line.size()) < 0) {
-            // Nowhere left to say it.
-        }
+        sayOnStderr(stderr_, line);
         worker_.detach();
         leftBehind.store(true);
     }
-    if (stderr_ >= 0) {
-        close(stderr_);
-    }
+    closeStderr(stderr_);
 }
 
 void SdlSoundSink::start(std::string_view, std::shared_ptr<const player::PcmSound> sound) {

@@ -2,6 +2,7 @@
 // input filter, to a player control that records what reaches it.
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,9 @@ class WindowEvents : public testing::Test {
     static void TearDownTestSuite() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
 
     // Runs the window's loop over the events, in order, then a close.
-    std::vector<std::string> deliver(std::vector<SDL_Event> events, double scale = 1) {
-        TfmMain form({sound_, urls_, store_, nullptr, &input_},
+    std::vector<std::string> deliver(std::vector<SDL_Event> events, double scale = 1,
+                                     std::function<double(int)> displayScale = nullptr) {
+        TfmMain form({sound_, urls_, store_, nullptr, &input_, std::move(displayScale)},
                      WindowSetup{DrawingPath::WindowSurface, scale});
         SDL_Event quit{};
         quit.type = SDL_QUIT;
@@ -118,6 +120,19 @@ TEST_F(WindowEvents, PointsArriveInStagePixels) {
                  button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 250, 540)},
                 2);
     EXPECT_EQ(seen, (std::vector<std::string>{"left down at 125,270", "left up at 125,270"}));
+}
+
+// Where each display has a scale of its own (Windows), the window follows it onto another.
+TEST_F(WindowEvents, MovedToADisplayOfAnotherScaleThePointsFollowIt) {
+    SDL_Event moved{};
+    moved.type = SDL_WINDOWEVENT;
+    moved.window.event = SDL_WINDOWEVENT_DISPLAY_CHANGED;
+    moved.window.data1 = 1;
+    const std::vector<std::string> seen =
+        deliver({button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 200), moved,
+                 button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 100, 200)},
+                1, [](int display) { return display == 1 ? 2.0 : 1.0; });
+    EXPECT_EQ(seen, (std::vector<std::string>{"left down at 100,200", "left up at 50,100"}));
 }
 
 }  // namespace

@@ -1,10 +1,8 @@
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <system_error>
+#include <random>
+#include <string>
 
 #include "tests/movie/game_fixture.h"
 
@@ -17,12 +15,12 @@ using movie::layout::levelButton;
 class TempDir {
   public:
     TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "mirtok-settings-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) {
-            throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
-        }
-        path_ = pattern;
+        // A folder no other run has: made anew, never found (create_directory says which).
+        std::random_device entropy;
+        do {
+            path_ = std::filesystem::temp_directory_path() /
+                    ("mirtok-settings-" + std::to_string(entropy()));
+        } while (!std::filesystem::create_directory(path_));
     }
     ~TempDir() { std::filesystem::remove_all(path_); }
     const std::filesystem::path& path() const { return path_; }
@@ -114,6 +112,16 @@ TEST_F(Settings, BrokenOrUnwritableStoreGivesTheDefaultsAndTheGamePlaysOn) {
     EXPECT_TRUE(failing.read("mirtok").empty());
 }
 
+#ifdef _WIN32
+TEST_F(Settings, StoreLivesUnderTheRoamingAppData) {
+    const char* appData = std::getenv("APPDATA");
+    ASSERT_NE(appData, nullptr);
+    const auto where = player::defaultStoreDirectory();
+    ASSERT_TRUE(where);
+    EXPECT_EQ(*where, std::filesystem::path(appData) / "mirtok-calculator");
+    EXPECT_FALSE(player::formerStoreDirectory());
+}
+#else
 TEST_F(Settings, StoreLivesUnderTheUsersConfigDirectory) {
     TempDir dir;
     const char* old = std::getenv("XDG_CONFIG_HOME");
@@ -127,6 +135,7 @@ TEST_F(Settings, StoreLivesUnderTheUsersConfigDirectory) {
     g.clickSoundToggle();
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "mirtok-calculator" / "mirtok.store"));
 }
+#endif
 
 }  // namespace
 }  // namespace mirtok::testing

@@ -58,7 +58,7 @@ TEST(Font, TheEmbeddedCopyIsTheInstalledFace) {
 TEST(Font, WhatIsNoFontIsRefusedByName) {
     const std::filesystem::path notAFont =
         std::filesystem::temp_directory_path() / ("mirtok-font-test-" + std::to_string(::getpid()));
-    std::FILE* file = std::fopen(notAFont.c_str(), "w");
+    std::FILE* file = std::fopen(notAFont.string().c_str(), "w");
     ASSERT_NE(file, nullptr);
     std::fputs("not a typeface\n", file);
     std::fclose(file);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
@@ -21,11 +23,14 @@ namespace fs = std::filesystem;
 class ImageFile : public testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "mirtok-image-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) {
-            throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
+        // A folder no other run has: made anew, never found (create_directory says which).
+        std::random_device entropy;
+        for (;;) {
+            dir_ = fs::temp_directory_path() / ("mirtok-image-" + std::to_string(entropy()));
+            if (fs::create_directory(dir_)) {
+                break;
+            }
         }
-        dir_ = pattern;
     }
     void TearDown() override { fs::remove_all(dir_); }
 
@@ -58,7 +63,12 @@ TEST_F(ImageFile, WritesAWholePngOrNothing) {
 
     EXPECT_FALSE(image.writePng((dir_ / "no such folder" / "x.png").string()));
 
-#ifndef __EMSCRIPTEN__  // node's file system knows no file-size limit
+    // A new picture replaces the old one (Windows' rename refuses to, unless asked).
+    ASSERT_TRUE(image.writePng(whole.string()));
+    EXPECT_EQ(fs::file_size(whole), size);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1);
+
+#if !defined(__EMSCRIPTEN__) && !defined(_WIN32)  // node's and Windows' know no size limit
     // A disk that fills midway, while a new picture replaces the old: the writes beyond the
     // limit fail.
     rlimit before{};

@@ -8,8 +8,10 @@
 #include <optional>
 #include <string>
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "movie/art/icon.h"
 #include "player/local_store.h"
@@ -97,7 +99,7 @@ class StagePictures : public ::testing::Test {
     Renderer renderer;
 };
 
-#ifndef __EMSCRIPTEN__  // wasm has no processes to fork
+#if !defined(__EMSCRIPTEN__) && !defined(_WIN32)  // wasm has no processes, Windows no fork
 // The stage drawn in a fresh process, after the icon or not, as one string of pixels.
 std::string stageDrawnInAFreshProcess(bool iconFirst) {
     int out[2];

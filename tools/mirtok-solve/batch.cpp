@@ -1,7 +1,12 @@
 #include "tools/mirtok-solve/batch.h"
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
 #include <poll.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 
@@ -12,6 +17,14 @@ namespace {
 // Past this much, replies go out even while input keeps coming.
 constexpr std::size_t outputHeld = 64 * 1024;
 
+#ifdef _WIN32
+// Windows has no poll for a pipe or a console: each read waits, so what is answered goes out
+// before it. Both ends in binary mode, or the C runtime writes "\r\n" for every line end.
+bool inputWaiting(int) {
+    return false;
+}
+using ssize_t = int;
+#else
 bool inputWaiting(int fd) {
     pollfd waiting{fd, POLLIN, 0};
     int ready;
@@ -20,6 +33,7 @@ bool inputWaiting(int fd) {
     } while (ready < 0 && errno == EINTR);
     return ready > 0;
 }
+#endif
 
 bool writeAll(int fd, std::string& text) {
     std::size_t written = 0;
@@ -40,6 +54,10 @@ bool writeAll(int fd, std::string& text) {
 }  // namespace
 
 int answerLines(int inFd, int outFd, LineAnswerer answer) {
+#ifdef _WIN32
+    _setmode(inFd, _O_BINARY);
+    _setmode(outFd, _O_BINARY);
+#endif
     std::string input;
     std::string output;
     char chunk[64 * 1024];

@@ -1,0 +1,21 @@
+#pragma once
+// Opens web addresses in the player's browser through the shell's association for the
+// address's scheme (ShellExecuteExW): the address is the one argument, and no command line is
+// built from it.
+
+#include <string_view>
+
+#include "player/url_opener.h"
+
+namespace mirtok::windows {
+
+class ShellUrlOpener final : public player::UrlOpener {
+  public:
+    // Only http and https addresses are opened; a failure is silent, as on the other desktops.
+    void open(std::string_view url) override;
+};
+
+// Whether the address is one the game opens: http:// or https://, in printable ASCII.
+bool isWebAddress(std::string_view url);
+
+}  // namespace mirtok::windows
