@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "host/app/wayland_outputs.h"
 #include "host/app/startup_error.h"
+#include "host/app/wayland_outputs.h"
 #include "host/app/window_canvas.h"
 #include "host/app/x_error_filter.h"
 
