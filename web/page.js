@@ -16,6 +16,8 @@ var mirtokPage = (function () {
   let frameTokens = 0;
   let firstPicture = true;
   let audio = null;
+  let audioAsked = false;
+  const pendingSounds = [];
   const samples = new Map();
   const buffers = new Map();
   let touchId = null;
@@ -52,12 +54,26 @@ var mirtokPage = (function () {
     const size = Module._mirtok_picture_size();
     const width = size & 0xffff;
     const height = size >>> 16;
+    let whole = false;
     if (canvas.width !== width || canvas.height !== height) {
-      canvas.width = width;
+      canvas.width = width;  // which clears it: the picture goes in whole
       canvas.height = height;
+      whole = true;
     }
     const bytes = new Uint8ClampedArray(HEAPU8.buffer, pointer, width * height * 4);
-    context2d.putImageData(new ImageData(bytes, width, height), 0, 0);
+    const picture = new ImageData(bytes, width, height);
+    // Only what changed is copied: on a dense screen the whole stage is millions of bytes.
+    const changes = Module._mirtok_picture_changes() >> 2;
+    const count = HEAP32[changes];
+    if (whole) {
+      context2d.putImageData(picture, 0, 0);
+    } else {
+      for (let i = 0; i < count; ++i) {
+        const at = changes + 1 + 4 * i;
+        context2d.putImageData(picture, 0, 0, HEAP32[at], HEAP32[at + 1], HEAP32[at + 2],
+                               HEAP32[at + 3]);
+      }
+    }
     if (firstPicture) {
       firstPicture = false;
       performance.mark('mirtok-first-picture');
@@ -208,21 +224,67 @@ var mirtokPage = (function () {
   });
 
   // Browsers let a page sound only once the player has clicked it: the first press starts
-  // the audio. Without WebAudio the game plays silently.
+  // the audio. Making the context takes longer than drawing the press, so it is made once the
+  // press's picture is on its way, and the sounds asked for meanwhile start then. Without
+  // WebAudio the game plays silently.
   function wakeAudio() {
+    if (audio) {
+      resumeAudio();
+      return;
+    }
+    if (audioAsked) {
+      return;
+    }
+    audioAsked = true;
+    requestAnimationFrame(function () {
+      setTimeout(guard(makeAudio), 0);
+    });
+  }
+
+  function makeAudio() {
     try {
-      if (!audio) {
-        const AudioContext = window.AudioContext || window.webkitAudioContext;
-        if (!AudioContext) {
-          return;
-        }
+      const AudioContext = window.AudioContext || window.webkitAudioContext;
+      if (AudioContext) {
         audio = new AudioContext();
+        resumeAudio();
       }
+    } catch (error) {
+      audio = null;
+    }
+    const waiting = pendingSounds.splice(0);
+    for (const name of waiting) {
+      playSound(name);
+    }
+  }
+
+  function resumeAudio() {
+    try {
       if (audio.state === 'suspended') {
         audio.resume().catch(function () {});
       }
     } catch (error) {
-      audio = null;
+      // stays silent
+    }
+  }
+
+  function playSound(name) {
+    try {
+      if (!audio || !samples.has(name)) {
+        return;
+      }
+      let buffer = buffers.get(name);
+      if (!buffer) {
+        const { wave, sampleRate } = samples.get(name);
+        buffer = audio.createBuffer(1, wave.length, sampleRate);
+        buffer.copyToChannel(wave, 0);
+        buffers.set(name, buffer);
+      }
+      const source = audio.createBufferSource();
+      source.buffer = buffer;
+      source.connect(audio.destination);
+      source.start();
+    } catch (error) {
+      // no sound this time; the game goes on
     }
   }
 
@@ -293,24 +355,11 @@ var mirtokPage = (function () {
       samples.set(name, { wave: wave, sampleRate: sampleRate });
     },
     soundStart: function (name) {
-      try {
-        if (!audio || !samples.has(name)) {
-          return;
-        }
-        let buffer = buffers.get(name);
-        if (!buffer) {
-          const { wave, sampleRate } = samples.get(name);
-          buffer = audio.createBuffer(1, wave.length, sampleRate);
-          buffer.copyToChannel(wave, 0);
-          buffers.set(name, buffer);
-        }
-        const source = audio.createBufferSource();
-        source.buffer = buffer;
-        source.connect(audio.destination);
-        source.start();
-      } catch (error) {
-        // no sound this time; the game goes on
+      if (!audio && audioAsked) {
+        pendingSounds.push(name);  // the press's own sound, while its context is being made
+        return;
       }
+      playSound(name);
     },
     openUrl: function (url) {
       try {

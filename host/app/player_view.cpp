@@ -2,14 +2,15 @@
 
 namespace mirtok::host {
 
-void PlayerView::paint(const player::Clip& root) {
-    canvas_->paint([&](cairo_t* cr, double pixelsPerPoint) {
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_paint(cr);
-        const double scale = scale_ * pixelsPerPoint;
-        cairo_scale(cr, scale, scale);
-        renderer_.draw(root, cr);
-    });
+void PlayerView::paint(const player::Clip& root, bool whole) {
+    const CanvasPixels pixels = canvas_->pixels();
+    const double scale = scale_ * pixels.perPoint;
+    const std::vector<render::PixelRect> changed =
+        renderer_.damage(root, scale, pixels.width, pixels.height, whole);
+    if (changed.empty()) {
+        return;
+    }
+    canvas_->paint([&](cairo_t* cr) { renderer_.drawWithin(root, cr, scale, changed); }, changed);
 }
 
 }  // namespace mirtok::host
