@@ -57,10 +57,10 @@ PixelRect bitmapBox(const player::Bitmap& bitmap, cairo_t* cr) {
     if (!bitmap.image || !bitmap.image->valid()) {
         return {};
     }
-    return grown(deviceBox(cr, bitmap.topLeft.x, bitmap.topLeft.y,
-                           bitmap.topLeft.x + bitmap.image->width,
-                           bitmap.topLeft.y + bitmap.image->height),
-                 1);
+    return grown(
+        deviceBox(cr, bitmap.topLeft.x, bitmap.topLeft.y, bitmap.topLeft.x + bitmap.image->width,
+                  bitmap.topLeft.y + bitmap.image->height),
+        1);
 }
 
 PixelRect fieldBox(const player::Clip& owner, const player::TextField& field, cairo_t* cr) {
@@ -68,9 +68,8 @@ PixelRect fieldBox(const player::Clip& owner, const player::TextField& field, ca
         return {};
     }
     // What a field draws is cut at its rectangle.
-    return grown(deviceBox(cr, field.rect.left, field.rect.top, field.rect.right,
-                           field.rect.bottom),
-                 1);
+    return grown(
+        deviceBox(cr, field.rect.left, field.rect.top, field.rect.right, field.rect.bottom), 1);
 }
 
 PixelRect staticTextBox(const player::StaticText& text, cairo_t* cr) {

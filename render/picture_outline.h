@@ -28,6 +28,9 @@ class PictureOutline {
         PixelRect pixels;                // every pixel it can touch
     };
 
+    PictureOutline() = default;
+    explicit PictureOutline(std::vector<Item> items) : items_(std::move(items)) {}
+
     const std::vector<Item>& items() const { return items_; }
     // Where this picture differs from `before`, as unmerged rectangles: items that came, went,
     // moved, changed or were restacked, in their old places and their new.

@@ -45,7 +45,8 @@ std::vector<PixelRect> coalesced(std::vector<PixelRect> rects, const PixelRect& 
         long long best = std::numeric_limits<long long>::max();
         for (std::size_t a = 0; a < rects.size(); ++a) {
             for (std::size_t b = a + 1; b < rects.size(); ++b) {
-                const long long cost = rects[a].intersects(rects[b]) ? -1 : mergeCost(rects[a], rects[b]);
+                const long long cost =
+                    rects[a].intersects(rects[b]) ? -1 : mergeCost(rects[a], rects[b]);
                 if (cost < best) {
                     best = cost;
                     bestA = a;

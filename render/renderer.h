@@ -45,8 +45,7 @@ class Renderer {
     void drawWithin(const player::Clip& root, cairo_t* cr, double scale,
                     std::span<const PixelRect> rects);
     // Both, on an image that holds the last picture: returns the rectangles redrawn.
-    std::vector<PixelRect> update(const player::Clip& root, Image& image, double scale,
-                                  bool whole);
+    std::vector<PixelRect> update(const player::Clip& root, Image& image, double scale, bool whole);
     // The canvas no longer holds the last picture: the next damage is all of it.
     void forgetPicture() { shown_.reset(); }
 

@@ -14,9 +14,9 @@ void convertRows(const render::Image& image, std::vector<std::uint8_t>& out,
     const auto width = static_cast<std::size_t>(image.width());
     for (int y = r.top; y < r.bottom; ++y) {
         const unsigned char* row = data + static_cast<std::ptrdiff_t>(y) * stride;
-        std::uint8_t* o = out.data() + (static_cast<std::size_t>(y) * width +
-                                        static_cast<std::size_t>(r.left)) *
-                                           4;
+        std::uint8_t* o =
+            out.data() +
+            (static_cast<std::size_t>(y) * width + static_cast<std::size_t>(r.left)) * 4;
         for (int x = r.left; x < r.right; ++x) {
             std::uint32_t pixel = 0;
             std::memcpy(&pixel, row + x * 4, 4);

@@ -39,8 +39,7 @@ double pixelsPerPoint(SDL_Window* window, int pixelWidth) {
 }
 
 // Cairo on pixels that SDL owns, or ours.
-void drawOnPixels(void* pixels, int width, int height, int pitch,
-                  const WindowCanvas::Draw& draw) {
+void drawOnPixels(void* pixels, int width, int height, int pitch, const WindowCanvas::Draw& draw) {
     const render::CairoSurface target(cairo_image_surface_create_for_data(
         static_cast<unsigned char*>(pixels), CAIRO_FORMAT_RGB24, width, height, pitch));
     {
