@@ -1,12 +1,17 @@
 // The page's figures in headless Chromium, as JSON on standard output: load to the first deal
 // drawn (median of RUNS fresh loads), the renderer processes' CPU and the animation frames
-// asked for over IDLE seconds of rest, a forced redraw in wasm, and click to canvas change.
+// asked for over IDLE seconds of rest, a forced redraw in wasm, click to canvas change (the
+// first click of a fresh page, and later ones), and a phone's taps: at DPR 3 with the CPU
+// throttled 1, 4 and 6 times, the page work of the first tap and of a later one, and how many
+// of each answer's pictures were shown (of ANSWER_PICTURES, what the game's own clock shows).
 //
-//   node web_figures.mjs PAGE_DIR CHROMIUM PROFILE_DIR [RUNS [IDLE_SECONDS]]
+//   node web_figures.mjs PAGE_DIR CHROMIUM PROFILE_DIR [RUNS [IDLE_SECONDS [ANSWER_PICTURES]]]
 
 import { launchChromium, originOf, servePage } from './page_host.mjs';
 
-const [pageDir, chromium, profile, runsText = '5', idleText = '10'] = process.argv.slice(2);
+const [pageDir, chromium, profile, runsText = '5', idleText = '10', answersText = '0,0'] =
+  process.argv.slice(2);
+const answerPictures = answersText.split(',').map(Number);
 const runs = Number(runsText);
 const idleSeconds = Number(idleText);
 
@@ -35,6 +40,70 @@ function watchFrames() {
     put.apply(this, a);
     window.__puts.push(performance.now());
   };
+  // Pictures drawn: one a draw that returned one, however many rectangles it put.
+  window.__pictures = 0;
+  const watchDraws = () => {
+    if (typeof Module === 'undefined' || !Module._mirtok_draw) {
+      setTimeout(watchDraws, 1);
+      return;
+    }
+    const draw = Module._mirtok_draw;
+    Module._mirtok_draw = (force) => {
+      const picture = draw(force);
+      window.__pictures += picture ? 1 : 0;
+      return picture;
+    };
+  };
+  watchDraws();
+}
+
+const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+
+// The renderer's main thread busy, in ms, as the page's own performance metrics count it.
+async function taskMs(cdp) {
+  const { metrics } = await cdp.send('Performance.getMetrics');
+  return 1000 * metrics.find((m) => m.name === 'TaskDuration').value;
+}
+
+// A phone at DPR 3 with the CPU slowed `rate` times: a fresh page, a first tap, a later tap.
+async function phoneTaps(rate) {
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    await page.setViewport({ width: 480, height: 860, deviceScaleFactor: 3, isMobile: true,
+                             hasTouch: true });
+    await page.evaluateOnNewDocument(watchFrames);
+    const cdp = await page.createCDPSession();
+    await cdp.send('Performance.enable');
+    await page.goto(url);
+    await firstPicture(page);
+    await page.waitForFunction(() => Module._mirtok_next_frame_due() < 0, { timeout: 10000 });
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate });
+    const box = await page.evaluate(() => {
+      const r = document.getElementById('game').getBoundingClientRect();
+      return { x: r.left, y: r.top, scale: r.width / 460 };
+    });
+    const taps = [];
+    // Two presses the first deal of seed 1 allows, in turn.
+    for (const [i, [row, column]] of [[0, 0], [1, 0]].entries()) {
+      const point = { x: box.x + [55, 125, 195][column] * box.scale,
+                      y: box.y + [135, 205, 275][row] * box.scale };
+      await page.evaluate(() => { window.__pictures = 0; });
+      const before = await taskMs(cdp);
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [point] });
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+      await page.evaluate(nextFrame);  // the release's picture is on the screen
+      const work = (await taskMs(cdp)) - before;
+      const tapPictures = await page.evaluate(() => window.__pictures);
+      await page.waitForFunction(() => Module._mirtok_next_frame_due() < 0,
+                                 { timeout: 60000, polling: 100 });
+      const shown = (await page.evaluate(() => window.__pictures)) - tapPictures;
+      taps.push({ workMs: work, shown, due: answerPictures[i] ?? answerPictures[0] });
+    }
+    return taps;
+  } finally {
+    await context.close();
+  }
 }
 
 const figures = {};
@@ -83,13 +152,9 @@ try {
     return times[25];
   });
 
-  // Click to canvas change: the sound toggle's label changes on the release.
-  const box = await page.evaluate(() => {
-    const r = document.getElementById('game').getBoundingClientRect();
-    return { x: r.left, y: r.top };
-  });
-  const clicks = [];
-  for (let i = 0; i < runs; ++i) {
+  // Click to canvas change: the sound toggle's label changes on the release. The first click
+  // of a fresh page is the one that wakes the audio.
+  const clickOnce = async (page, box) => {
     await page.evaluate(() => {
       window.__puts = [];
       window.__release = null;
@@ -98,9 +163,43 @@ try {
     });
     await page.mouse.click(box.x + 419, box.y + 356);
     await page.waitForFunction(() => window.__puts.length > 0, { timeout: 2000, polling: 5 });
-    clicks.push(await page.evaluate(() => window.__puts[0] - window.__release));
+    return page.evaluate(() => window.__puts[0] - window.__release);
+  };
+  const boxOf = (page) => page.evaluate(() => {
+    const r = document.getElementById('game').getBoundingClientRect();
+    return { x: r.left, y: r.top };
+  });
+  const firstClicks = [];
+  for (let i = 0; i < runs; ++i) {
+    const context = await browser.createBrowserContext();
+    const fresh = await context.newPage();
+    await fresh.evaluateOnNewDocument(watchFrames);
+    await fresh.goto(url);
+    await firstPicture(fresh);
+    firstClicks.push(await clickOnce(fresh, await boxOf(fresh)));
+    await context.close();
+  }
+  figures.firstClickMs = median(firstClicks);
+  const box = await boxOf(page);
+  const clicks = [];
+  for (let i = 0; i < runs; ++i) {
+    clicks.push(await clickOnce(page, box));
   }
   figures.clickMs = median(clicks);
+
+  // A slow phone's taps: medians of RUNS fresh pages at each throttling.
+  figures.phone = {};
+  for (const rate of [1, 4, 6]) {
+    const runsAt = [];
+    for (let i = 0; i < runs; ++i) {
+      runsAt.push(await phoneTaps(rate));
+    }
+    figures.phone[rate] = [0, 1].map((t) => ({
+      workMs: median(runsAt.map((r) => r[t].workMs)),
+      shown: Math.min(...runsAt.map((r) => r[t].shown)),
+      due: runsAt[0][t].due,
+    }));
+  }
 } finally {
   await browser.close();
   server.close();
