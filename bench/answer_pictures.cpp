@@ -4,6 +4,7 @@
 //   answer-pictures SEED ROW,COLUMN...   prints one count a line, a press each
 
 #include <cstdint>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -28,6 +29,9 @@ int main(int argc, char** argv) {
         for (int frame = 0; frame < 1000 && game.session().nextFrameDueMs(); ++frame) {
             game.step();
             const std::uint64_t now = render::drawnState(game.root());
+            if (std::getenv("ANSWER_FRAMES") && now != shown) {
+                std::cerr << frame + 1 << " ";
+            }
             pictures += now != shown;
             shown = now;
         }

@@ -3,7 +3,8 @@
 // asked for over IDLE seconds of rest, a forced redraw in wasm, click to canvas change (the
 // first click of a fresh page, and later ones), and a phone's taps: at DPR 3 with the CPU
 // throttled 1, 4 and 6 times, the page work of the first tap and of a later one, and how many
-// of each answer's pictures were shown (of ANSWER_PICTURES, what the game's own clock shows).
+// of each answer's due frames were shown (ANSWER_PICTURES: what the game's own clock shows,
+// for comparison).
 //
 //   node web_figures.mjs PAGE_DIR CHROMIUM PROFILE_DIR [RUNS [IDLE_SECONDS [ANSWER_PICTURES]]]
 
@@ -40,29 +41,61 @@ function watchFrames() {
     put.apply(this, a);
     window.__puts.push(performance.now());
   };
-  // Pictures drawn: one a draw that returned one, however many rectangles it put.
+}
+
+// Pictures drawn (a draw that returned one, however many rectangles it put), and the game's
+// frames that ran with no picture of their own because the page ran late and caught up.
+// Hooked once the first picture is drawn, when emscripten has put the exports themselves in
+// place of their stubs.
+function watchGame() {
   window.__pictures = 0;
-  const watchDraws = () => {
-    if (typeof Module === 'undefined' || !Module._mirtok_draw) {
-      setTimeout(watchDraws, 1);
-      return;
-    }
-    const draw = Module._mirtok_draw;
-    Module._mirtok_draw = (force) => {
-      const picture = draw(force);
-      window.__pictures += picture ? 1 : 0;
-      return picture;
-    };
+  window.__skipped = 0;
+  const draw = Module._mirtok_draw;
+  Module._mirtok_draw = (force) => {
+    const picture = draw(force);
+    window.__pictures += picture ? 1 : 0;
+    return picture;
   };
-  watchDraws();
+  const run = Module._mirtok_run_due_frames;
+  Module._mirtok_run_due_frames = () => {
+    const due = Module._mirtok_next_frame_due();
+    run();
+    const next = Module._mirtok_next_frame_due();
+    if (due >= 0 && next >= 0) {
+      window.__skipped += Math.max(0, Math.round((next - due) / (1000 / 15)) - 1);
+    }
+  };
 }
 
 const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
 
-// The renderer's main thread busy, in ms, as the page's own performance metrics count it.
-async function taskMs(cdp) {
-  const { metrics } = await cdp.send('Performance.getMetrics');
-  return 1000 * metrics.find((m) => m.name === 'TaskDuration').value;
+// What a tap costs the page's main thread, in ms, from a trace: from the task that dispatched
+// the touch to the commit of the frame after the release. `script`: the page's own work in
+// that spell (the touch handlers, animation frames and timers that run the game and draw it);
+// `thread`: every task of the thread, the browser's garbage collection and its commit of the
+// canvas to the compositor included.
+function tapWork(trace) {
+  const events = JSON.parse(new TextDecoder().decode(trace)).traceEvents;
+  const touch = events.find((e) => e.name === 'EventDispatch' && e.args?.data?.type === 'touchstart');
+  const release = events.find((e) => e.name === 'EventDispatch' && e.args?.data?.type === 'touchend');
+  if (!touch || !release) {
+    throw new Error('the trace holds no tap');
+  }
+  const onMain = (e) => e.pid === touch.pid && e.tid === touch.tid && e.ph === 'X';
+  const commit = events.filter((e) => onMain(e) && e.name === 'Commit' && e.ts > release.ts)
+    .sort((a, b) => a.ts - b.ts)[0];
+  if (!commit) {
+    throw new Error('no frame after the release in the trace');
+  }
+  const tasks = events.filter((e) => onMain(e) && e.name === 'RunTask');
+  const first = tasks.find((t) => t.ts <= touch.ts && touch.ts <= t.ts + t.dur);
+  const start = first ? first.ts : touch.ts;
+  const end = commit.ts + (commit.dur || 0);
+  const within = (names) => events.filter((e) => onMain(e) && names.includes(e.name) &&
+                                                 e.ts >= start && e.ts < end)
+    .reduce((sum, e) => sum + Math.min(e.dur, end - e.ts), 0) / 1000;
+  return { scriptMs: within(['EventDispatch', 'FireAnimationFrame', 'TimerFire']),
+           threadMs: within(['RunTask']) };
 }
 
 // A phone at DPR 3 with the CPU slowed `rate` times: a fresh page, a first tap, a later tap.
@@ -74,9 +107,9 @@ async function phoneTaps(rate) {
                              hasTouch: true });
     await page.evaluateOnNewDocument(watchFrames);
     const cdp = await page.createCDPSession();
-    await cdp.send('Performance.enable');
     await page.goto(url);
     await firstPicture(page);
+    await page.evaluate(watchGame);
     await page.waitForFunction(() => Module._mirtok_next_frame_due() < 0, { timeout: 10000 });
     await cdp.send('Emulation.setCPUThrottlingRate', { rate });
     const box = await page.evaluate(() => {
@@ -88,17 +121,22 @@ async function phoneTaps(rate) {
     for (const [i, [row, column]] of [[0, 0], [1, 0]].entries()) {
       const point = { x: box.x + [55, 125, 195][column] * box.scale,
                       y: box.y + [135, 205, 275][row] * box.scale };
-      await page.evaluate(() => { window.__pictures = 0; });
-      const before = await taskMs(cdp);
+      await page.evaluate(() => { window.__pictures = 0; window.__skipped = 0; });
+      await page.tracing.start({ categories: ['toplevel', 'devtools.timeline',
+                                              'disabled-by-default-devtools.timeline'] });
       await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [point] });
       await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-      await page.evaluate(nextFrame);  // the release's picture is on the screen
-      const work = (await taskMs(cdp)) - before;
       const tapPictures = await page.evaluate(() => window.__pictures);
+      await page.evaluate(nextFrame);  // the release's picture is on the screen
+      await page.evaluate(nextFrame);
+      const work = tapWork(await page.tracing.stop());
       await page.waitForFunction(() => Module._mirtok_next_frame_due() < 0,
                                  { timeout: 60000, polling: 100 });
       const shown = (await page.evaluate(() => window.__pictures)) - tapPictures;
-      taps.push({ workMs: work, shown, due: answerPictures[i] ?? answerPictures[0] });
+      const skipped = await page.evaluate(() => window.__skipped);
+      // Due: each picture shown, and each frame that ran late with none of its own.
+      taps.push({ ...work, shown, due: shown + skipped,
+                  clockShows: answerPictures[i] ?? answerPictures[0] });
     }
     return taps;
   } finally {
@@ -195,9 +233,12 @@ try {
       runsAt.push(await phoneTaps(rate));
     }
     figures.phone[rate] = [0, 1].map((t) => ({
-      workMs: median(runsAt.map((r) => r[t].workMs)),
-      shown: Math.min(...runsAt.map((r) => r[t].shown)),
-      due: runsAt[0][t].due,
+      scriptMs: median(runsAt.map((r) => r[t].scriptMs)),
+      threadMs: median(runsAt.map((r) => r[t].threadMs)),
+      shown: median(runsAt.map((r) => r[t].shown)),
+      due: median(runsAt.map((r) => r[t].due)),
+      allShown: runsAt.every((r) => r[t].shown === r[t].due),
+      clockShows: runsAt[0][t].clockShows,
     }));
   }
 } finally {

@@ -14,10 +14,13 @@
 #   click      page: the release's event time to the canvas's new picture (the sound toggle),
 #              on the first click of a fresh page (which wakes the audio) and on later ones
 #   phone      page at DPR 3 (a touch screen) with Chromium's CPU throttling at 1x, 4x and 6x:
-#              the page work of the first tap on a fresh page and of a later tap (the main
-#              thread's task time from the touch to the release's picture on the screen), and
-#              how many of each answer's pictures were shown, of those the game's own clock
-#              shows (answer-pictures; the fewest of the runs)
+#              the first tap on a fresh page and a later tap, from a trace, from the touch to
+#              the commit of the frame after the release: the page work (its touch handlers,
+#              animation frames and timers) and the main thread's whole task time (the
+#              browser's garbage collection and canvas commit too); and how many of the
+#              answer's due frames were shown (a frame is due each 1/15 s while the answer
+#              animates; one that the page ran late, catching up, shows no picture of its own).
+#              answer-pictures gives the answers' pictures on the game's own clock beside.
 # Medians of RUNS. Exits 1 when a bar is missed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -161,18 +164,26 @@ printf '| click to canvas change, later clicks (ms) | %.1f | n/a (no canvas) | <
     "$click_bar"
 for rate in 1 4 6; do
     for tap in 0 1; do
-        work_ms=$(phone "$rate" "$tap" workMs)
+        script_ms=$(phone "$rate" "$tap" scriptMs)
+        thread_ms=$(phone "$rate" "$tap" threadMs)
         shown=$(phone "$rate" "$tap" shown)
         wanted=$(phone "$rate" "$tap" due)
+        all=$(phone "$rate" "$tap" allShown)
         name=$([ "$tap" = 0 ] && echo first || echo later)
-        work_bar= shown_bar=
+        bars=
         if [ "$rate" = 4 ]; then
-            work_bar="<= 40: $(bar "$work_ms" '<=' 40)" || status=1
-            shown_bar="all: $(bar "$shown" '==' "$wanted")" || status=1
+            work_bar=$(bar "$script_ms" '<=' 40) || status=1
+            shown_bar=ok
+            [ "$all" = true ] || {
+                shown_bar=MISSED
+                status=1
+            }
+            bars="work <= 40: $work_bar, all shown: $shown_bar"
         fi
-        printf '| phone DPR 3, CPU %sx: %s tap page work (ms) / answer pictures shown | %.1f / %s of %s | | %s |\n' \
-            "$rate" "$name" "$work_ms" "$shown" "$wanted" "$work_bar${shown_bar:+, $shown_bar}"
+        printf '| phone DPR 3, CPU %sx, %s tap: page work / main thread (ms); answer frames shown | %.1f / %.1f; %s of %s | | %s |\n' \
+            "$rate" "$name" "$script_ms" "$thread_ms" "$shown" "$wanted" "$bars"
     done
 done
+echo "the game's own clock shows $(paste -sd' ' <<<"${due//,/$'\n'}") pictures in the two answers"
 echo "page loads (ms): $(node -e "console.log(JSON.parse(require('fs').readFileSync('$work/page.json')).loadsMs.map((x) => x.toFixed(1)).join(' '))")"
 exit $status

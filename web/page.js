@@ -16,8 +16,6 @@ var mirtokPage = (function () {
   let frameTokens = 0;
   let firstPicture = true;
   let audio = null;
-  let audioAsked = false;
-  const pendingSounds = [];
   const samples = new Map();
   const buffers = new Map();
   let touchId = null;
@@ -78,6 +76,7 @@ var mirtokPage = (function () {
       firstPicture = false;
       performance.mark('mirtok-first-picture');
       setTimeout(guard(showIcon), 0);
+      setTimeout(guard(makeAudio), 0);
     }
   }
 
@@ -170,9 +169,7 @@ var mirtokPage = (function () {
 
   function onMouse(kind) {
     return guard(function (e) {
-      if (kind === Kind.MouseDown) {
-        wakeAudio();
-      }
+      wakeAudio();  // a release counts as the click where a press did not (WebKit)
       const [x, y] = stagePoint(e.clientX, e.clientY);
       const clicks = e.detail >= 2 ? 2 : 1;
       if (send(kind, buttonOf(e), clicks, 0, modifiers(e), x, y)) {
@@ -198,9 +195,7 @@ var mirtokPage = (function () {
           continue;
         }
         touchId = kind === Kind.MouseDown ? touch.identifier : null;
-        if (kind === Kind.MouseDown) {
-          wakeAudio();
-        }
+        wakeAudio();
         const [x, y] = e.type === 'touchcancel' ? [-1, -1] : stagePoint(touch.clientX, touch.clientY);
         send(kind, Button.Left, 1, 0, 0, x, y);
         return;
@@ -223,37 +218,28 @@ var mirtokPage = (function () {
     }
   });
 
-  // Browsers let a page sound only once the player has clicked it: the first press starts
-  // the audio. Making the context takes longer than drawing the press, so it is made once the
-  // press's picture is on its way, and the sounds asked for meanwhile start then. Without
-  // WebAudio the game plays silently.
-  function wakeAudio() {
-    if (audio) {
-      resumeAudio();
-      return;
-    }
-    if (audioAsked) {
-      return;
-    }
-    audioAsked = true;
-    requestAnimationFrame(function () {
-      setTimeout(guard(makeAudio), 0);
-    });
-  }
-
+  // Browsers let a page sound only once the player has clicked it. Making the audio context
+  // takes longer than drawing a press, so it is made once the first picture is shown, in the
+  // suspended state that a page not yet clicked gets, and the first press only resumes it.
+  // Without WebAudio the game plays silently.
   function makeAudio() {
+    if (audio) {
+      return;
+    }
     try {
       const AudioContext = window.AudioContext || window.webkitAudioContext;
       if (AudioContext) {
         audio = new AudioContext();
-        resumeAudio();
       }
     } catch (error) {
       audio = null;
     }
-    const waiting = pendingSounds.splice(0);
-    for (const name of waiting) {
-      playSound(name);
+  }
+
+  function wakeAudio() {
+    makeAudio();  // should the press come before the first picture's aftermath
+    if (audio) {
+      resumeAudio();
     }
   }
 
@@ -355,11 +341,7 @@ var mirtokPage = (function () {
       samples.set(name, { wave: wave, sampleRate: sampleRate });
     },
     soundStart: function (name) {
-      if (!audio && audioAsked) {
-        pendingSounds.push(name);  // the press's own sound, while its context is being made
-        return;
-      }
-      playSound(name);
+      playSound(name);  // in a context still resuming, it sounds once the context runs
     },
     openUrl: function (url) {
       try {
