@@ -16,6 +16,8 @@ var mirtokPage = (function () {
   let frameTokens = 0;
   let firstPicture = true;
   let audio = null;
+  let audioAsked = false;
+  const waitingSounds = [];
   const samples = new Map();
   const buffers = new Map();
   let touchId = null;
@@ -76,7 +78,6 @@ var mirtokPage = (function () {
       firstPicture = false;
       performance.mark('mirtok-first-picture');
       setTimeout(guard(showIcon), 0);
-      setTimeout(guard(makeAudio), 0);
     }
   }
 
@@ -169,7 +170,7 @@ var mirtokPage = (function () {
 
   function onMouse(kind) {
     return guard(function (e) {
-      wakeAudio();  // a release counts as the click where a press did not (WebKit)
+      wakeAudio(kind === Kind.MouseUp);
       const [x, y] = stagePoint(e.clientX, e.clientY);
       const clicks = e.detail >= 2 ? 2 : 1;
       if (send(kind, buttonOf(e), clicks, 0, modifiers(e), x, y)) {
@@ -195,7 +196,7 @@ var mirtokPage = (function () {
           continue;
         }
         touchId = kind === Kind.MouseDown ? touch.identifier : null;
-        wakeAudio();
+        wakeAudio(kind === Kind.MouseUp);
         const [x, y] = e.type === 'touchcancel' ? [-1, -1] : stagePoint(touch.clientX, touch.clientY);
         send(kind, Button.Left, 1, 0, 0, x, y);
         return;
@@ -219,27 +220,32 @@ var mirtokPage = (function () {
   });
 
   // Browsers let a page sound only once the player has clicked it. Making the audio context
-  // takes longer than drawing a press, so it is made once the first picture is shown, in the
-  // suspended state that a page not yet clicked gets, and the first press only resumes it.
-  // Without WebAudio the game plays silently.
-  function makeAudio() {
+  // takes longer than drawing a press, so the first click has it made once the release's
+  // picture is on the screen, and the sounds asked for meanwhile start then; later presses
+  // only resume it where the browser suspended it. Without WebAudio the game plays silently.
+  function wakeAudio(released) {
     if (audio) {
-      return;
+      resumeAudio();
+    } else if (released && !audioAsked) {
+      audioAsked = true;
+      requestAnimationFrame(function () {
+        setTimeout(guard(makeAudio), 0);
+      });
     }
+  }
+
+  function makeAudio() {
     try {
       const AudioContext = window.AudioContext || window.webkitAudioContext;
       if (AudioContext) {
         audio = new AudioContext();
+        resumeAudio();
       }
     } catch (error) {
       audio = null;
     }
-  }
-
-  function wakeAudio() {
-    makeAudio();  // should the press come before the first picture's aftermath
-    if (audio) {
-      resumeAudio();
+    for (const name of waitingSounds.splice(0)) {
+      playSound(name);
     }
   }
 
@@ -341,7 +347,11 @@ var mirtokPage = (function () {
       samples.set(name, { wave: wave, sampleRate: sampleRate });
     },
     soundStart: function (name) {
-      playSound(name);  // in a context still resuming, it sounds once the context runs
+      if (audio) {
+        playSound(name);
+      } else if (waitingSounds.length < 4) {
+        waitingSounds.push(name);  // the first click's own, until its release has a context made
+      }
     },
     openUrl: function (url) {
       try {
