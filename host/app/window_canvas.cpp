@@ -164,11 +164,14 @@ class TextureCanvas final : public WindowCanvas {
         cairo_surface_t* s = picture_->surface();
         const unsigned char* data = cairo_image_surface_get_data(s);
         const int stride = cairo_image_surface_get_stride(s);
-        for (const SDL_Rect& r : sdlRects(changed)) {
+        // A new texture holds nothing yet: it takes the whole picture.
+        const render::PixelRect whole[] = {{0, 0, picture_->width(), picture_->height()}};
+        for (const SDL_Rect& r : sdlRects(textureIsNew_ ? whole : changed)) {
             if (SDL_UpdateTexture(texture_.get(), &r, data + r.y * stride + r.x * 4, stride) != 0) {
                 throw std::runtime_error(sdlError("cannot draw on the window"));
             }
         }
+        textureIsNew_ = false;
         SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, nullptr);
         SDL_RenderPresent(renderer_.get());
     }
@@ -185,7 +188,10 @@ class TextureCanvas final : public WindowCanvas {
         size_ = outputSize();
         texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
                                          SDL_TEXTUREACCESS_STREAMING, size_.first, size_.second));
-        picture_.emplace(std::max(size_.first, 1), std::max(size_.second, 1));
+        if (!picture_ || picture_->width() != size_.first || picture_->height() != size_.second) {
+            picture_.emplace(std::max(size_.first, 1), std::max(size_.second, 1));
+        }
+        textureIsNew_ = true;
         return texture_ != nullptr;
     }
 
@@ -194,6 +200,7 @@ class TextureCanvas final : public WindowCanvas {
     std::unique_ptr<SDL_Texture, SdlDeleter> texture_;  // after the renderer: goes first
     std::pair<int, int> size_{0, 0};
     std::optional<render::Image> picture_;  // the last picture, in the texture's layout
+    bool textureIsNew_ = true;
 };
 
 }  // namespace
