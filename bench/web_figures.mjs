@@ -45,8 +45,8 @@ function watchFrames() {
 
 // Pictures drawn (a draw that returned one, however many rectangles it put), and the game's
 // frames that ran with no picture of their own because the page ran late and caught up.
-// Hooked once the first picture is drawn, when emscripten has put the exports themselves in
-// place of their stubs.
+// Hooked once the page rests after its first picture; emscripten's stub for an export puts
+// the export itself in its place at the first call, which would drop a hook made before.
 function watchGame() {
   window.__pictures = 0;
   window.__skipped = 0;
@@ -56,6 +56,7 @@ function watchGame() {
     window.__pictures += picture ? 1 : 0;
     return picture;
   };
+  Module._mirtok_run_due_frames();  // idle, it runs nothing; its first call swaps the stub out
   const run = Module._mirtok_run_due_frames;
   Module._mirtok_run_due_frames = () => {
     const due = Module._mirtok_next_frame_due();
