@@ -16,6 +16,7 @@ var mirtokPage = (function () {
   let frameTokens = 0;
   let firstPicture = true;
   let audio = null;
+  let audioWanted = false;  // the first release came: a context is to be made
   let audioAsked = false;
   const waitingSounds = [];
   const samples = new Map();
@@ -46,10 +47,25 @@ var mirtokPage = (function () {
     return window.devicePixelRatio || 1;
   }
 
+  // The picture's pixels on the wasm heap, as ImageData; kept while they stay where they are,
+  // as a new one each frame is garbage the collector must come for in the middle of a tap.
+  let heapPicture = null;
+
+  function pictureAt(pointer, width, height) {
+    const p = heapPicture;
+    if (!p || p.pointer !== pointer || p.width !== width || p.height !== height ||
+        p.data.data.buffer !== HEAPU8.buffer) {
+      const bytes = new Uint8ClampedArray(HEAPU8.buffer, pointer, width * height * 4);
+      heapPicture = { pointer, width, height, data: new ImageData(bytes, width, height) };
+    }
+    return heapPicture.data;
+  }
+
+  // Returns whether there was a new picture.
   function paint(force) {
     const pointer = Module._mirtok_draw(force ? 1 : 0);
     if (!pointer) {
-      return;
+      return false;
     }
     const size = Module._mirtok_picture_size();
     const width = size & 0xffff;
@@ -60,8 +76,7 @@ var mirtokPage = (function () {
       canvas.height = height;
       whole = true;
     }
-    const bytes = new Uint8ClampedArray(HEAPU8.buffer, pointer, width * height * 4);
-    const picture = new ImageData(bytes, width, height);
+    const picture = pictureAt(pointer, width, height);
     // Only what changed is copied: on a dense screen the whole stage is millions of bytes.
     const changes = Module._mirtok_picture_changes() >> 2;
     const count = HEAP32[changes];
@@ -79,6 +94,7 @@ var mirtokPage = (function () {
       performance.mark('mirtok-first-picture');
       setTimeout(guard(showIcon), 0);
     }
+    return true;
   }
 
   // The game's own icon, drawn by the game, as the tab's icon.
@@ -141,8 +157,11 @@ var mirtokPage = (function () {
       endGame();
       return;
     }
-    paint(false);
+    const drew = paint(false);
     schedule();
+    if (audioWanted && (!drew || !frameAsked)) {
+      audioWhenShown();
+    }
   }
 
   function send(kind, button, clicks, keyCode, modifiers, x, y) {
@@ -220,18 +239,26 @@ var mirtokPage = (function () {
   });
 
   // Browsers let a page sound only once the player has clicked it. Making the audio context
-  // takes longer than drawing a press, so the first click has it made once the release's
-  // picture is on the screen, and the sounds asked for meanwhile start then; later presses
-  // only resume it where the browser suspended it. Without WebAudio the game plays silently.
+  // takes longer than drawing several of the game's frames, so the first click has it made
+  // once the release's picture is on the screen and a frame comes with nothing new to draw;
+  // the sounds asked for meanwhile start then. Later presses only resume it where the
+  // browser suspended it. Without WebAudio the game plays silently.
   function wakeAudio(released) {
     if (audio) {
       resumeAudio();
     } else if (released && !audioAsked) {
-      audioAsked = true;
-      requestAnimationFrame(function () {
-        setTimeout(guard(makeAudio), 0);
-      });
+      audioWanted = true;
     }
+  }
+
+  // Once the picture is on the screen, at a frame with nothing new to draw or at rest, where
+  // the time it takes holds up no picture of the game.
+  function audioWhenShown() {
+    audioWanted = false;
+    audioAsked = true;
+    requestAnimationFrame(function () {
+      setTimeout(guard(makeAudio), 0);
+    });
   }
 
   function makeAudio() {
@@ -350,7 +377,7 @@ var mirtokPage = (function () {
       if (audio) {
         playSound(name);
       } else if (waitingSounds.length < 4) {
-        waitingSounds.push(name);  // the first click's own, until its release has a context made
+        waitingSounds.push(name);  // the first click's own, until its context is made
       }
     },
     openUrl: function (url) {
