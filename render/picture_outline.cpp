@@ -77,12 +77,13 @@ Outliner::Outliner()
     : scratch_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1)),
       cr_(cairo_create(scratch_.get())) {}
 
-PictureOutline Outliner::outline(const player::Clip& root, double scale) {
+PictureOutline Outliner::outline(const player::Clip& root, double scale, player::Point origin) {
     for (auto& [key, box] : boxes_) {
         box.used = false;
     }
     PictureOutline out;
     cairo_identity_matrix(cr_.get());
+    cairo_translate(cr_.get(), origin.x, origin.y);
     cairo_scale(cr_.get(), scale, scale);
     visit(root, out);
     std::erase_if(boxes_, [](const auto& entry) { return !entry.second.used; });

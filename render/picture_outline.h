@@ -48,8 +48,9 @@ class Outliner {
     Outliner(const Outliner&) = delete;
     Outliner& operator=(const Outliner&) = delete;
 
-    // The clip as the renderer draws it at `scale` device pixels to the stage pixel.
-    PictureOutline outline(const player::Clip& root, double scale);
+    // The clip as the renderer draws it at `scale` device pixels to the stage pixel, the
+    // stage's (0, 0) at `origin` in device pixels.
+    PictureOutline outline(const player::Clip& root, double scale, player::Point origin = {});
 
   private:
     void visit(const player::Clip& clip, PictureOutline& out);

@@ -42,19 +42,21 @@ Image Renderer::render(const player::Clip& root, int width, int height, double s
 }
 
 std::vector<PixelRect> Renderer::damage(const player::Clip& root, double scale, int width,
-                                        int height, bool whole) {
-    PictureOutline next = outliner_.outline(root, scale);
+                                        int height, bool whole, player::Point origin) {
+    PictureOutline next = outliner_.outline(root, scale, origin);
     const PixelRect canvas{0, 0, width, height};
-    const bool sameCanvas = shown_ && shown_->scale == scale && shown_->canvas == canvas;
+    const bool sameCanvas = shown_ && shown_->scale == scale && shown_->origin.x == origin.x &&
+                            shown_->origin.y == origin.y && shown_->canvas == canvas;
     std::vector<PixelRect> rects = whole || !sameCanvas
                                        ? std::vector<PixelRect>{canvas}
                                        : coalesced(next.differencesFrom(shown_->outline), canvas);
-    shown_ = Shown{std::move(next), scale, canvas};
+    shown_ = Shown{std::move(next), scale, origin, canvas};
     return rects;
 }
 
 void Renderer::drawWithin(const player::Clip& root, cairo_t* cr, double scale,
-                          std::span<const PixelRect> rects) {
+                          std::span<const PixelRect> rects, player::Point origin,
+                          std::optional<player::Rect> stage) {
     if (rects.empty()) {
         return;
     }
@@ -66,7 +68,12 @@ void Renderer::drawWithin(const player::Clip& root, cairo_t* cr, double scale,
     cairo_clip(cr);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
+    cairo_translate(cr, origin.x, origin.y);
     cairo_scale(cr, scale, scale);
+    if (stage) {
+        cairo_rectangle(cr, stage->left, stage->top, stage->width(), stage->height());
+        cairo_clip(cr);
+    }
     draw(root, cr);
 }
 

@@ -38,12 +38,15 @@ class Renderer {
     // was restacked, old places and new, in a few rectangles. The whole canvas where `whole`
     // (the canvas lost its picture), for the first picture, or on a new size or scale; none
     // where nothing changed. The new picture then counts as the last.
+    // `origin`: where the stage's (0, 0) lies on the canvas, in device pixels.
     std::vector<PixelRect> damage(const player::Clip& root, double scale, int width, int height,
-                                  bool whole);
+                                  bool whole, player::Point origin = {});
     // Draws over white, only within `rects`, on a context in the canvas's device pixels: those
     // pixels come out as a whole picture's, and the rest stay as they were.
+    // What lies outside `stage` (in stage pixels), where one is given, stays white.
     void drawWithin(const player::Clip& root, cairo_t* cr, double scale,
-                    std::span<const PixelRect> rects);
+                    std::span<const PixelRect> rects, player::Point origin = {},
+                    std::optional<player::Rect> stage = std::nullopt);
     // Both, on an image that holds the last picture: returns the rectangles redrawn.
     std::vector<PixelRect> update(const player::Clip& root, Image& image, double scale, bool whole);
     // The canvas no longer holds the last picture: the next damage is all of it.
@@ -86,6 +89,7 @@ class Renderer {
     struct Shown {
         PictureOutline outline;
         double scale;
+        player::Point origin;
         PixelRect canvas;
     };
     std::optional<Shown> shown_;

@@ -274,6 +274,40 @@ TEST(Damage, ItemsThatSwapStackingAreRedrawnWhereTheyOverlap) {
     EXPECT_EQ(gone, std::vector<PixelRect>{b});
 }
 
+// A window larger than the stage shows it placed within, on white, cut at its edges.
+TEST(Damage, AStagePlacedOnALargerCanvasIsRedrawnAsDrawnWhole) {
+    player::MemoryStore store;
+    session::HeadlessGame game(1, store);
+    const double scale = 1.5;
+    const player::Point origin{37, 21};
+    const player::Rect stage{0, 0, layout::stageWidth, layout::stageHeight};
+    const auto drawn = [&](Renderer& r, Image& image, bool whole) {
+        const std::vector<PixelRect> rects =
+            r.damage(game.root(), scale, image.width(), image.height(), whole, origin);
+        const CairoContext cr(cairo_create(image.surface()));
+        r.drawWithin(game.root(), cr.get(), scale, rects, origin, stage);
+        cairo_surface_flush(image.surface());
+        return rects;
+    };
+    Renderer followed;
+    Image kept(800, 640);
+    drawn(followed, kept, true);
+    game.clickKey(2, 2);
+    for (int frame = 0; frame < 40; ++frame) {
+        game.step();
+        const std::vector<PixelRect> rects = drawn(followed, kept, false);
+        Renderer whole;
+        Image expected(800, 640);
+        drawn(whole, expected, true);
+        EXPECT_EQ(firstDifference(kept, expected), "") << "frame " << frame + 1;
+        for (const PixelRect& r : rects) {
+            EXPECT_GE(r.left, 0);
+            EXPECT_LE(r.right, 800);
+        }
+    }
+    EXPECT_EQ(kept.rgb(20, 10), 0xffffffu) << "off the stage";
+}
+
 TEST(Damage, NothingChangedDrawsNothingAndANewScaleDrawsAll) {
     player::MemoryStore store;
     session::HeadlessGame game(1, store);
