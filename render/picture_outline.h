@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <cairo.h>
@@ -63,7 +64,10 @@ class Outliner {
         std::uint64_t clipSerial;
         const player::ContentItem* content;
         std::array<double, 6> matrix;
-        auto operator<=>(const Key&) const = default;
+        bool operator<(const Key& other) const {
+            return std::tie(clipSerial, content, matrix) <
+                   std::tie(other.clipSerial, other.content, other.matrix);
+        }
     };
     struct Box {
         PixelRect pixels;
