@@ -52,7 +52,7 @@ window_redraw() {
         shift
     done
     [ $# -gt 0 ] && shift
-    env ${env[@]+"${env[@]}"} "$@" "$redraw" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+    env ${env[@]+"${env[@]}"} "$@" "$redraw" --benchmark_filter='BM_WindowRedraw$' --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
         --benchmark_format=csv 2>/dev/null | awk -F, '/_median"?,/ { print $3 / 1000 }'
 }
 

@@ -11,7 +11,16 @@
 #              browser's own accounts, and the animation frames asked for meanwhile;
 #              desktop: utime+stime of /proc/PID/stat over the same spell
 #   redraw     a forced redraw of the whole stage with its canvas bytes, in wasm and natively
-#   click      page: the release's event time to the canvas's new picture (the sound toggle)
+#   click      page: the release's event time to the canvas's new picture (the sound toggle),
+#              on the first click of a fresh page (which wakes the audio) and on later ones
+#   phone      page at DPR 3 (a touch screen) with Chromium's CPU throttling at 1x, 4x and 6x:
+#              the first tap on a fresh page and a later tap, from a trace, from the touch to
+#              the commit of the frame after the release: the page work (its touch handlers,
+#              animation frames and timers) and the main thread's whole task time (the
+#              browser's garbage collection and canvas commit too); and how many of the
+#              answer's due frames were shown (a frame is due each 1/15 s while the answer
+#              animates; one that the page ran late, catching up, shows no picture of its own).
+#              answer-pictures gives the answers' pictures on the game's own clock beside.
 # Medians of RUNS. Exits 1 when a bar is missed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,11 +31,12 @@ native=build/default
 game=$native/host/app/mirtok-calculator
 timer=$native/bench/window-timer
 redraw=$native/bench/page_redraw_bench
+answers=$native/bench/answer-pictures
 chromium=${CHROMIUM:-$(command -v chromium || true)}
 # The script and the wasm as published, named by their content's hash.
 scripts=("$page"/index.*.js) wasms=("$page"/index.*.wasm)
 script=${scripts[0]} wasm=${wasms[0]}
-for f in "$script" "$wasm" "$game" "$timer" "$redraw" "$chromium"; do
+for f in "$script" "$wasm" "$game" "$timer" "$redraw" "$answers" "$chromium"; do
     [ -x "$f" ] || [ -f "$f" ] || {
         echo "missing $f: run scripts/web and build the default preset (cmake --build --preset default)" >&2
         exit 2
@@ -54,8 +64,13 @@ single_gz=$(gzipped "$page/mirtok-calculator.html")
 runner=$(tests/web/browser/modules)
 cp bench/web_figures.mjs tests/web/browser/page_host.mjs web/serve.mjs "$runner/"
 mkdir -p "$work/profile"
-node "$runner/web_figures.mjs" "$(cd "$page" && pwd)" "$chromium" "$work/profile" "$runs" "$idle" >"$work/page.json"
+# The two presses the phone's taps make on seed 1's first deal.
+due=$("$answers" 1 0,0 1,0 | paste -sd,)
+node "$runner/web_figures.mjs" "$(cd "$page" && pwd)" "$chromium" "$work/profile" "$runs" "$idle" \
+    "$due" >"$work/page.json"
 field() { node -e "process.stdout.write(String(JSON.parse(require('fs').readFileSync('$work/page.json'))['$1']))"; }
+# phone RATE TAP KEY: a figure of the first (0) or later (1) tap at that throttling.
+phone() { node -e "process.stdout.write(String(JSON.parse(require('fs').readFileSync('$work/page.json')).phone['$1'][$2]['$3']))"; }
 
 page_redraw=$(field redrawMs)
 native_redraw=$("$redraw" --benchmark_filter='BM_PageRedraw/1$' --benchmark_repetitions="$runs" \
@@ -101,13 +116,15 @@ load=$(field loadMs)
 idle_cpu=$(field idleCpuPercent)
 idle_frames=$(field idleFrames)
 click=$(field clickMs)
+first_click=$(field firstClickMs)
 status=0
 wasm_bar=$(bar "$wasm_raw" '<=' 1500000) || status=1
 gz_bar=$(bar "$page_gz" '<=' 700000) || status=1
 load_bar=$(bar "$load" '<=' 500) || status=1
 idle_bar=$(bar "$idle_cpu" '<' 1) || status=1
 frames_bar=$(bar "$idle_frames" '==' 0) || status=1
-click_bar=$(bar "$click" '<=' 17) || status=1
+click_bar=$(bar "$click" '<=' 8) || status=1
+first_click_bar=$(bar "$first_click" '<=' 8) || status=1
 
 printf '| figure (median of %s) | web page | desktop game | bar |\n|---|---|---|---|\n' "$runs"
 printf '| size, raw | %s (wasm %s) | %s | wasm <= 1500 KB: %s |\n' "$(kb "$page_raw")" \
@@ -123,6 +140,32 @@ printf '| animation frames asked for while idle | %s | (sleeps in SDL_WaitEvent)
     "$idle_frames" "$frames_bar"
 printf '| forced redraw with canvas bytes, 460 x 370 (ms) | %.3f (wasm) | %s (native) | |\n' \
     "$page_redraw" "$native_redraw"
-printf '| click to canvas change (ms) | %.1f | n/a (no canvas) | <= 17: %s |\n' "$click" "$click_bar"
+printf '| click to canvas change, first click (ms) | %.1f | n/a (no canvas) | <= 8: %s |\n' \
+    "$first_click" "$first_click_bar"
+printf '| click to canvas change, later clicks (ms) | %.1f | n/a (no canvas) | <= 8: %s |\n' "$click" \
+    "$click_bar"
+for rate in 1 4 6; do
+    for tap in 0 1; do
+        script_ms=$(phone "$rate" "$tap" scriptMs)
+        thread_ms=$(phone "$rate" "$tap" threadMs)
+        shown=$(phone "$rate" "$tap" shown)
+        wanted=$(phone "$rate" "$tap" due)
+        all=$(phone "$rate" "$tap" allShown)
+        name=$([ "$tap" = 0 ] && echo first || echo later)
+        bars=
+        if [ "$rate" = 4 ]; then
+            work_bar=$(bar "$script_ms" '<=' 40) || status=1
+            shown_bar=ok
+            [ "$all" = true ] || {
+                shown_bar=MISSED
+                status=1
+            }
+            bars="work <= 40: $work_bar, all shown: $shown_bar"
+        fi
+        printf '| phone DPR 3, CPU %sx, %s tap: page work / main thread (ms); answer frames shown | %.1f / %.1f; %s of %s | | %s |\n' \
+            "$rate" "$name" "$script_ms" "$thread_ms" "$shown" "$wanted" "$bars"
+    done
+done
+echo "the game's own clock shows $(paste -sd' ' <<<"${due//,/$'\n'}") pictures in the two answers"
 echo "page loads (ms): $(node -e "console.log(JSON.parse(require('fs').readFileSync('$work/page.json')).loadsMs.map((x) => x.toFixed(1)).join(' '))")"
 exit $status

@@ -1,5 +1,7 @@
-// A full redraw of the real window, drawn and shown, on the display and driver the game
-// itself would take there (SDL_VIDEODRIVER chooses as it does for the game).
+// Redraws of the real window, drawn and shown, on the display and driver the game itself would
+// take there (SDL_VIDEODRIVER chooses as it does for the game): the whole window, as on an
+// exposure, and what one frame of the answer changes (the ring over the computer's key shown,
+// then hidden), as the game's loop draws it.
 
 #include <benchmark/benchmark.h>
 
@@ -18,7 +20,7 @@ namespace {
 
 using namespace mirtok;
 
-void BM_WindowRedraw(benchmark::State& state) {
+void windowRedraw(benchmark::State& state, bool whole) {
     try {
         host::VideoSession video(host::chosenVideoDriver(host::sessionDisplays(), [] {
                                      return host::waylandCompositor();
@@ -31,6 +33,7 @@ void BM_WindowRedraw(benchmark::State& state) {
             session::HeadlessGame game(7, store);
             game.clickKey(1, 1);
             game.waitForHumanTurn();
+            game.step(7);  // the ring half grown
             SDL_ShowWindow(window);
             // Until the compositor has configured the window, and its scale is known.
             const Uint32 settled = SDL_GetTicks() + 300;
@@ -39,8 +42,12 @@ void BM_WindowRedraw(benchmark::State& state) {
                 calc.paint(game.root());
                 SDL_Delay(10);
             }
+            player::Clip* ring = game.player().layer(movie::layout::hintLayer);
             for (auto _ : state) {
-                calc.paint(game.root());
+                if (ring && !whole) {
+                    ring->setVisible(!ring->visible());
+                }
+                calc.paint(game.root(), whole);
             }
             int pixels = 0, points = 0;
             SDL_GetWindowSizeInPixels(window, &pixels, nullptr);
@@ -54,7 +61,15 @@ void BM_WindowRedraw(benchmark::State& state) {
     }
 }
 
+void BM_WindowRedraw(benchmark::State& state) {
+    windowRedraw(state, true);
+}
+void BM_WindowRingFrame(benchmark::State& state) {
+    windowRedraw(state, false);
+}
+
 }  // namespace
 
 BENCHMARK(BM_WindowRedraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WindowRingFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -6,62 +6,17 @@
 #include <variant>
 
 #include "render/font.h"
+#include "render/item_geometry.h"
 #include "render/text_layout.h"
 
 namespace mirtok::render {
 
 namespace {
 
-using player::Align;
 using player::Color;
-using player::PathStep;
-
-constexpr double fieldInset = 2;
 
 void setColor(cairo_t* cr, Color c) {
     cairo_set_source_rgba(cr, c.red(), c.green(), c.blue(), c.opacity());
-}
-
-void tracePath(const player::Path& path, cairo_t* cr) {
-    cairo_new_path(cr);
-    for (const PathStep& s : path.steps()) {
-        switch (s.kind) {
-            case PathStep::Kind::MoveTo:
-                cairo_move_to(cr, s.to.x, s.to.y);
-                break;
-            case PathStep::Kind::LineTo:
-                cairo_line_to(cr, s.to.x, s.to.y);
-                break;
-            case PathStep::Kind::QuadTo: {
-                double x0 = s.control.x;
-                double y0 = s.control.y;
-                if (cairo_has_current_point(cr)) {
-                    cairo_get_current_point(cr, &x0, &y0);
-                }
-                // A quadratic segment is the cubic whose controls lie two thirds toward its own.
-                cairo_curve_to(cr, x0 + 2.0 / 3 * (s.control.x - x0),
-                               y0 + 2.0 / 3 * (s.control.y - y0),
-                               s.to.x + 2.0 / 3 * (s.control.x - s.to.x),
-                               s.to.y + 2.0 / 3 * (s.control.y - s.to.y), s.to.x, s.to.y);
-                break;
-            }
-            case PathStep::Kind::Close:
-                cairo_close_path(cr);
-                break;
-        }
-    }
-}
-
-void prepareFont(cairo_t* cr, double size) {
-    cairo_set_font_face(cr, Font::stage().face());
-    cairo_set_font_size(cr, size);
-    cairo_font_options_t* options = cairo_font_options_create();
-    // Outlines as they are, at the advances the layout computed: no hinting to move them.
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_set_font_options(cr, options);
-    cairo_font_options_destroy(options);
 }
 
 void showLine(cairo_t* cr, LaidOutLine& line, double x, double y) {
@@ -70,18 +25,6 @@ void showLine(cairo_t* cr, LaidOutLine& line, double x, double y) {
         g.y = y;
     }
     cairo_show_glyphs(cr, line.glyphs.data(), static_cast<int>(line.glyphs.size()));
-}
-
-double alignedStart(Align align, double left, double right, double advance) {
-    switch (align) {
-        case Align::Left:
-            return left;
-        case Align::Right:
-            return right - advance;
-        case Align::Center:
-            break;
-    }
-    return (left + right - advance) / 2;
 }
 
 }  // namespace
@@ -96,6 +39,56 @@ Image Renderer::render(const player::Clip& root, int width, int height, double s
     }
     cairo_surface_flush(image.surface());
     return image;
+}
+
+std::vector<PixelRect> Renderer::damage(const player::Clip& root, double scale, int width,
+                                        int height, bool whole, player::Point origin) {
+    PictureOutline next = outliner_.outline(root, scale, origin);
+    const PixelRect canvas{0, 0, width, height};
+    const bool sameCanvas = shown_ && shown_->scale == scale && shown_->origin.x == origin.x &&
+                            shown_->origin.y == origin.y && shown_->canvas == canvas;
+    std::vector<PixelRect> rects = whole || !sameCanvas
+                                       ? std::vector<PixelRect>{canvas}
+                                       : coalesced(next.differencesFrom(shown_->outline), canvas);
+    shown_ = Shown{std::move(next), scale, origin, canvas};
+    return rects;
+}
+
+void Renderer::drawWithin(const player::Clip& root, cairo_t* cr, double scale,
+                          std::span<const PixelRect> rects, player::Point origin,
+                          std::optional<player::Rect> stage) {
+    if (rects.empty()) {
+        return;
+    }
+    const SavedState saved(cr);
+    cairo_new_path(cr);
+    for (const PixelRect& r : rects) {
+        cairo_rectangle(cr, r.left, r.top, r.width(), r.height());
+    }
+    cairo_clip(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_translate(cr, origin.x, origin.y);
+    cairo_scale(cr, scale, scale);
+    if (stage) {
+        cairo_rectangle(cr, stage->left, stage->top, stage->width(), stage->height());
+        cairo_clip(cr);
+    }
+    draw(root, cr);
+}
+
+std::vector<PixelRect> Renderer::update(const player::Clip& root, Image& image, double scale,
+                                        bool whole) {
+    std::vector<PixelRect> rects = damage(root, scale, image.width(), image.height(), whole);
+    try {
+        const CairoContext cr(cairo_create(image.surface()));
+        drawWithin(root, cr.get(), scale, rects);
+    } catch (...) {
+        forgetPicture();  // half drawn: the next picture is drawn whole
+        throw;
+    }
+    cairo_surface_flush(image.surface());
+    return rects;
 }
 
 void Renderer::draw(const player::Clip& root, cairo_t* cr) {
@@ -171,24 +164,11 @@ void Renderer::drawShape(const player::Clip& owner, const player::Shape& shape, 
     CachedShape& cached = it->second;
     cached.used = true;
     if (fresh) {
-        // The pixels the shape can touch, in device space, with a pixel to spare.
-        tracePath(shape.path, cr);
-        double x1, y1, x2, y2;
-        cairo_set_line_width(cr, shape.stroke ? shape.stroke->width : 0);
-        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-        cairo_stroke_extents(cr, &x1, &y1, &x2, &y2);
-        double fx1, fy1, fx2, fy2;
-        cairo_fill_extents(cr, &fx1, &fy1, &fx2, &fy2);
-        cairo_new_path(cr);
-        cairo_user_to_device(cr, &x1, &y1);  // extents are axis-aligned: corners suffice here,
-        cairo_user_to_device(cr, &x2, &y2);  // as shapes are drawn unrotated
-        cairo_user_to_device(cr, &fx1, &fy1);
-        cairo_user_to_device(cr, &fx2, &fy2);
-        const int left = static_cast<int>(std::floor(std::min({x1, x2, fx1, fx2}))) - 1;
-        const int top = static_cast<int>(std::floor(std::min({y1, y2, fy1, fy2}))) - 1;
-        const int right = static_cast<int>(std::ceil(std::max({x1, x2, fx1, fx2}))) + 1;
-        const int bottom = static_cast<int>(std::ceil(std::max({y1, y2, fy1, fy2}))) + 1;
+        const PixelRect box = shapeBox(shape, cr);
+        const int left = box.left;
+        const int top = box.top;
+        const int right = box.right;
+        const int bottom = box.bottom;
         // Large ones (the paper, the help's backing) are quicker drawn than copied.
         constexpr double largestCachedArea = 256.0 * 256.0;
         if (right > left && bottom > top &&

@@ -9,6 +9,7 @@
 #include <exception>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 
 #include "movie/movie.h"
 #include "player/player.h"
@@ -45,9 +46,12 @@ class GameSession final : private MainWindow {
     // True once the movie asked to close (its Exit): the front end then ends the game.
     bool ended() const { return ended_; }
 
-    // Calls `draw(root)` when the stage changed since the last picture drawn, or always with
-    // `force`; returns whether it drew. A picture whose drawing throws is reported and not
-    // counted as shown, so the next call tries again.
+    // Calls `draw(root, whole)` (or `draw(root)`) when the stage changed since the last picture
+    // drawn, or always with `force`; returns whether it drew. `whole` says that the canvas holds no
+    // picture to build on (the first, a forced one, or one after a failed or forgotten picture):
+    // all of it is drawn, else only where the picture changed (the renderer's damage). A picture
+    // whose drawing throws is reported and not counted as shown, so the next call tries again,
+    // whole.
     template <typename Draw>
     bool drawIfChanged(Draw&& draw, bool force = false);
     // The last picture no longer stands (a new density, a lost surface): the next draw draws.
@@ -93,7 +97,15 @@ bool GameSession::drawIfChanged(Draw&& draw, bool force) {
     if (!force && shown_ == state) {
         return false;
     }
-    if (!guarded([&] { draw(static_cast<const player::Clip&>(player_.root())); })) {
+    const bool whole = force || !shown_;
+    const auto& root = static_cast<const player::Clip&>(player_.root());
+    if (!guarded([&] {
+            if constexpr (std::is_invocable_v<Draw, const player::Clip&, bool>) {
+                draw(root, whole);
+            } else {
+                draw(root);  // draws all of it every time
+            }
+        })) {
         shown_.reset();
         return false;
     }

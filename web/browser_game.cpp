@@ -1,5 +1,6 @@
 #include "web/browser_game.h"
 
+#include <cmath>
 #include <random>
 
 #include "movie/stage_layout.h"
@@ -28,12 +29,17 @@ BrowserGame::~BrowserGame() = default;
 
 const CanvasPicture* BrowserGame::draw(bool force) {
     const bool drew = session_->drawIfChanged(
-        [this](const player::Clip& root) {
-            const render::Image image = renderer_.render(root, movie::layout::stageWidth,
-                                                         movie::layout::stageHeight, scale_);
-            picture_.width = image.width();
-            picture_.height = image.height();
-            toCanvasBytes(image, picture_.rgba);
+        [this](const player::Clip& root, bool whole) {
+            const int width = static_cast<int>(std::lround(movie::layout::stageWidth * scale_));
+            const int height = static_cast<int>(std::lround(movie::layout::stageHeight * scale_));
+            if (!image_ || image_->width() != width || image_->height() != height) {
+                image_.emplace(width, height);
+                whole = true;
+            }
+            picture_.changed = renderer_.update(root, *image_, scale_, whole);
+            picture_.width = width;
+            picture_.height = height;
+            toCanvasBytes(*image_, picture_.rgba, picture_.changed);
         },
         force);
     drewSinceDescribed_ = drewSinceDescribed_ || drew;

@@ -32,11 +32,13 @@ struct PageServices {
     std::function<void(std::string_view message)> reportError;
 };
 
-// A picture in the canvas's byte order (see canvas_pixels.h).
+// A picture in the canvas's byte order (see canvas_pixels.h), and where it changed since the
+// one before: only those rectangles need copying to the canvas.
 struct CanvasPicture {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> rgba;
+    std::vector<render::PixelRect> changed;
 };
 
 class BrowserGame final {
@@ -59,7 +61,8 @@ class BrowserGame final {
     // True once the movie asked to close (its Exit): the page then ends the game.
     bool ended() const { return session_->ended(); }
 
-    // The stage drawn afresh if it changed since the last picture (or `force`), else null.
+    // The stage redrawn where it changed since the last picture (all of it with `force`), else
+    // null.
     const CanvasPicture* draw(bool force = false);
     // The last picture drawn.
     const CanvasPicture& picture() const { return picture_; }
@@ -80,6 +83,7 @@ class BrowserGame final {
     std::unique_ptr<player::RandomSource> random_;
     std::unique_ptr<session::GameSession> session_;
     render::Renderer renderer_;
+    std::optional<render::Image> image_;  // the last picture, which the next builds on
     CanvasPicture picture_;
     double scale_;
     bool drewSinceDescribed_ = true;

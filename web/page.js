@@ -18,6 +18,9 @@ var mirtokPage = (function () {
   let frameTokens = 0;
   let firstPicture = true;
   let audio = null;
+  let audioWanted = false;  // the first release came: a context is to be made
+  let audioAsked = false;
+  const waitingSounds = [];
   const samples = new Map();
   const buffers = new Map();
   let touchId = null;
@@ -129,30 +132,59 @@ var mirtokPage = (function () {
     fit();
   }
 
+  // The picture's pixels on the wasm heap, as ImageData; kept while they stay where they are,
+  // as a new one each frame is garbage the collector must come for in the middle of a tap.
+  let heapPicture = null;
+
+  function pictureAt(pointer, width, height) {
+    const p = heapPicture;
+    if (!p || p.pointer !== pointer || p.width !== width || p.height !== height ||
+        p.data.data.buffer !== HEAPU8.buffer) {
+      const bytes = new Uint8ClampedArray(HEAPU8.buffer, pointer, width * height * 4);
+      heapPicture = { pointer, width, height, data: new ImageData(bytes, width, height) };
+    }
+    return heapPicture.data;
+  }
+
+  // Returns whether there was a new picture.
   function paint(force) {
     if (density() !== fitted.density) {
       fit();  // missed by the listeners: the picture follows the density all the same
     }
     const pointer = Module._mirtok_draw(force ? 1 : 0);
     if (!pointer) {
-      return;
+      return false;
     }
     const size = Module._mirtok_picture_size();
     const width = size & 0xffff;
     const height = size >>> 16;
+    let whole = false;
     if (canvas.width !== width || canvas.height !== height) {
-      canvas.width = width;
+      canvas.width = width;  // which clears it: the picture goes in whole
       canvas.height = height;
       place(width, height);
+      whole = true;
     }
-    const bytes = new Uint8ClampedArray(HEAPU8.buffer, pointer, width * height * 4);
-    context2d.putImageData(new ImageData(bytes, width, height), 0, 0);
+    const picture = pictureAt(pointer, width, height);
+    // Only what changed is copied: on a dense screen the whole stage is millions of bytes.
+    const changes = Module._mirtok_picture_changes() >> 2;
+    const count = HEAP32[changes];
+    if (whole) {
+      context2d.putImageData(picture, 0, 0);
+    } else {
+      for (let i = 0; i < count; ++i) {
+        const at = changes + 1 + 4 * i;
+        context2d.putImageData(picture, 0, 0, HEAP32[at], HEAP32[at + 1], HEAP32[at + 2],
+                               HEAP32[at + 3]);
+      }
+    }
     if (firstPicture) {
       firstPicture = false;
       mirtokStatus.hide();
       performance.mark('mirtok-first-picture');
       setTimeout(guard(showIcon), 0);
     }
+    return true;
   }
 
   // The game's own icon, drawn by the game, as the tab's icon.
@@ -215,9 +247,12 @@ var mirtokPage = (function () {
       endGame();
       return;
     }
-    paint(false);
+    const drew = paint(false);
     readerUpdate();
     schedule();
+    if (audioWanted && (!drew || !frameAsked)) {
+      audioWhenShown();
+    }
   }
 
   function send(kind, button, clicks, keyCode, modifiers, x, y) {
@@ -245,9 +280,7 @@ var mirtokPage = (function () {
 
   function onMouse(kind) {
     return guard(function (e) {
-      if (kind === Kind.MouseDown) {
-        wakeAudio();
-      }
+      wakeAudio(kind === Kind.MouseUp);
       const [x, y] = stagePoint(e.clientX, e.clientY);
       const clicks = e.detail >= 2 ? 2 : 1;
       if (send(kind, buttonOf(e), clicks, 0, modifiers(e), x, y)) {
@@ -277,9 +310,7 @@ var mirtokPage = (function () {
           continue;
         }
         touchId = kind === Kind.MouseDown ? touch.identifier : null;
-        if (kind === Kind.MouseDown) {
-          wakeAudio();
-        }
+        wakeAudio(kind === Kind.MouseUp);
         const [x, y] = e.type === 'touchcancel' ? [-1, -1] : stagePoint(touch.clientX, touch.clientY);
         send(kind, Button.Left, 1, 0, 0, x, y);
         return;
@@ -428,27 +459,77 @@ var mirtokPage = (function () {
     }
     const x = entry.item.x + entry.item.w / 2;
     const y = entry.item.y + entry.item.h / 2;
-    wakeAudio();
+    wakeAudio(true);
     send(Kind.MouseDown, Button.Left, 1, 0, 0, x, y);
     send(Kind.MouseUp, Button.Left, 1, 0, 0, x, y);
   }
 
-  // Browsers let a page sound only once the player has clicked it: the first press starts
-  // the audio. Without WebAudio the game plays silently.
-  function wakeAudio() {
+  // Browsers let a page sound only once the player has clicked it. Making the audio context
+  // takes longer than drawing several of the game's frames, so the first click has it made
+  // once the release's picture is on the screen and a frame comes with nothing new to draw;
+  // the sounds asked for meanwhile start then. Later presses only resume it where the
+  // browser suspended it. Without WebAudio the game plays silently.
+  function wakeAudio(released) {
+    if (audio) {
+      resumeAudio();
+    } else if (released && !audioAsked) {
+      audioWanted = true;
+    }
+  }
+
+  // Once the picture is on the screen, at a frame with nothing new to draw or at rest, where
+  // the time it takes holds up no picture of the game.
+  function audioWhenShown() {
+    audioWanted = false;
+    audioAsked = true;
+    requestAnimationFrame(function () {
+      setTimeout(guard(makeAudio), 0);
+    });
+  }
+
+  function makeAudio() {
     try {
-      if (!audio) {
-        const AudioContext = window.AudioContext || window.webkitAudioContext;
-        if (!AudioContext) {
-          return;
-        }
+      const AudioContext = window.AudioContext || window.webkitAudioContext;
+      if (AudioContext) {
         audio = new AudioContext();
+        resumeAudio();
       }
+    } catch (error) {
+      audio = null;
+    }
+    for (const name of waitingSounds.splice(0)) {
+      playSound(name);
+    }
+  }
+
+  function resumeAudio() {
+    try {
       if (audio.state === 'suspended') {
         audio.resume().catch(function () {});
       }
     } catch (error) {
-      audio = null;
+      // stays silent
+    }
+  }
+
+  function playSound(name) {
+    try {
+      if (!audio || !samples.has(name)) {
+        return;
+      }
+      let buffer = buffers.get(name);
+      if (!buffer) {
+        const { wave, sampleRate } = samples.get(name);
+        buffer = audio.createBuffer(1, wave.length, sampleRate);
+        buffer.copyToChannel(wave, 0);
+        buffers.set(name, buffer);
+      }
+      const source = audio.createBufferSource();
+      source.buffer = buffer;
+      source.connect(audio.destination);
+      source.start();
+    } catch (error) {
+      // no sound this time; the game goes on
     }
   }
 
@@ -577,23 +658,10 @@ var mirtokPage = (function () {
       samples.set(name, { wave: wave, sampleRate: sampleRate });
     },
     soundStart: function (name) {
-      try {
-        if (!audio || !samples.has(name)) {
-          return;
-        }
-        let buffer = buffers.get(name);
-        if (!buffer) {
-          const { wave, sampleRate } = samples.get(name);
-          buffer = audio.createBuffer(1, wave.length, sampleRate);
-          buffer.copyToChannel(wave, 0);
-          buffers.set(name, buffer);
-        }
-        const source = audio.createBufferSource();
-        source.buffer = buffer;
-        source.connect(audio.destination);
-        source.start();
-      } catch (error) {
-        // no sound this time; the game goes on
+      if (audio) {
+        playSound(name);
+      } else if (waitingSounds.length < 4) {
+        waitingSounds.push(name);  // the first click's own, until its context is made
       }
     },
     openUrl: function (url) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "movie/art/icon.h"
 #include "render/renderer.h"
@@ -187,6 +188,23 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* mirtok_draw(int force) {
     web::BrowserGame* game = page().game.get();
     const web::CanvasPicture* picture = game ? game->draw(force != 0) : nullptr;
     return picture ? picture->rgba.data() : nullptr;
+}
+
+// Where the last picture drawn changed, which is all the page need copy to the canvas: the
+// number of rectangles, then left, top, width and height of each.
+EMSCRIPTEN_KEEPALIVE const std::int32_t* mirtok_picture_changes() {
+    static std::vector<std::int32_t> out;
+    out.clear();
+    if (const web::BrowserGame* game = page().game.get()) {
+        const auto& changed = game->picture().changed;
+        out.push_back(static_cast<std::int32_t>(changed.size()));
+        for (const render::PixelRect& r : changed) {
+            out.insert(out.end(), {r.left, r.top, r.width(), r.height()});
+        }
+    } else {
+        out.push_back(0);
+    }
+    return out.data();
 }
 
 // Width in the low 16 bits, height in the high: of the last picture drawn.

@@ -11,19 +11,21 @@ StagePlacement PlayerView::placement() const {
     return stagePlacement(width, height, scale_);
 }
 
-void PlayerView::paint(const player::Clip& root) {
+void PlayerView::paint(const player::Clip& root, bool whole) {
     const StagePlacement stage = placement();
-    canvas_->paint([&](cairo_t* cr, double pixelsPerPoint) {
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_paint(cr);
-        cairo_scale(cr, pixelsPerPoint, pixelsPerPoint);
-        cairo_translate(cr, stage.x, stage.y);
-        cairo_scale(cr, stage.scale, stage.scale);
-        // What lies off the stage stays hidden, as at the window's own size.
-        cairo_rectangle(cr, 0, 0, movie::layout::stageWidth, movie::layout::stageHeight);
-        cairo_clip(cr);
-        renderer_.draw(root, cr);
-    });
+    const CanvasPixels pixels = canvas_->pixels();
+    const double scale = stage.scale * pixels.perPoint;
+    const player::Point origin{stage.x * pixels.perPoint, stage.y * pixels.perPoint};
+    const std::vector<render::PixelRect> changed =
+        renderer_.damage(root, scale, pixels.width, pixels.height, whole, origin);
+    if (changed.empty()) {
+        return;
+    }
+    // What lies off the stage stays white, as at the window's own size.
+    const player::Rect onStage{0, 0, movie::layout::stageWidth, movie::layout::stageHeight};
+    canvas_->paint(
+        [&](cairo_t* cr) { renderer_.drawWithin(root, cr, scale, changed, origin, onStage); },
+        changed);
 }
 
 }  // namespace mirtok::host

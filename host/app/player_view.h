@@ -27,8 +27,9 @@ class PlayerView {
     // Whether the canvas's pixel count changed since the last picture, which then no longer
     // stands.
     bool pixelsChanged() const { return canvas_->pixelsChanged(); }
-    // Draws the stage; throws where the canvas cannot be drawn on.
-    void paint(const player::Clip& root);
+    // Draws the stage where it changed since the last paint, or all of it where `whole`, and
+    // shows just that; throws where the canvas cannot be drawn on.
+    void paint(const player::Clip& root, bool whole = true);
 
   private:
     SDL_Window* window_;

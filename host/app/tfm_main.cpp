@@ -89,7 +89,8 @@ void TfmMain::run() {
         session_->runDueFrames();
         const bool force = presentAgain_ || calc->pixelsChanged();
         presentAgain_ = false;
-        session_->drawIfChanged([this](const player::Clip& root) { calc->paint(root); }, force);
+        session_->drawIfChanged(
+            [this](const player::Clip& root, bool whole) { calc->paint(root, whole); }, force);
         if (whenShown_) {
             const auto shown = std::move(whenShown_);
             whenShown_ = nullptr;

@@ -1,8 +1,11 @@
 #include "host/app/window_canvas.h"
 
+#include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "host/app/startup_error.h"
 #include "render/cairo_ptr.h"
@@ -35,16 +38,30 @@ double pixelsPerPoint(SDL_Window* window, int pixelWidth) {
     return width > 0 ? double(pixelWidth) / width : 1;
 }
 
-// Cairo on pixels that SDL owns, drawn whole by `draw`.
-void drawOnPixels(void* pixels, int width, int height, int pitch, double perPoint,
-                  const WindowCanvas::Draw& draw) {
+// Cairo on pixels that SDL owns, or ours.
+void drawOnPixels(void* pixels, int width, int height, int pitch, const WindowCanvas::Draw& draw) {
     const render::CairoSurface target(cairo_image_surface_create_for_data(
         static_cast<unsigned char*>(pixels), CAIRO_FORMAT_RGB24, width, height, pitch));
     {
         const render::CairoContext cr(cairo_create(target.get()));
-        draw(cr.get(), perPoint);
+        draw(cr.get());
     }
     cairo_surface_flush(target.get());
+}
+
+void drawOnImage(const render::Image& image, const WindowCanvas::Draw& draw) {
+    cairo_surface_t* s = image.surface();
+    drawOnPixels(cairo_image_surface_get_data(s), image.width(), image.height(),
+                 cairo_image_surface_get_stride(s), draw);
+}
+
+std::vector<SDL_Rect> sdlRects(std::span<const render::PixelRect> rects) {
+    std::vector<SDL_Rect> out;
+    out.reserve(rects.size());
+    for (const render::PixelRect& r : rects) {
+        out.push_back(SDL_Rect{r.left, r.top, r.width(), r.height()});
+    }
+    return out;
 }
 
 class SurfaceLock {
@@ -62,26 +79,6 @@ class SurfaceLock {
     SDL_Surface* surface_;
 };
 
-class TextureLock {
-  public:
-    explicit TextureLock(SDL_Texture* texture) : texture_(texture) {
-        if (SDL_LockTexture(texture_, nullptr, &pixels_, &pitch_) != 0) {
-            throw std::runtime_error(sdlError("cannot draw into the window"));
-        }
-    }
-    TextureLock(const TextureLock&) = delete;
-    TextureLock& operator=(const TextureLock&) = delete;
-    ~TextureLock() { SDL_UnlockTexture(texture_); }
-
-    void* pixels() const { return pixels_; }
-    int pitch() const { return pitch_; }
-
-  private:
-    SDL_Texture* texture_;
-    void* pixels_ = nullptr;
-    int pitch_ = 0;
-};
-
 class SurfaceCanvas final : public WindowCanvas {
   public:
     explicit SurfaceCanvas(SDL_Window* window) : window_(window) {
@@ -93,34 +90,49 @@ class SurfaceCanvas final : public WindowCanvas {
     // A new size comes as a window event, which has the form paint the whole window anyway.
     bool pixelsChanged() const override { return false; }
 
-    void paint(const Draw& draw) override {
+    CanvasPixels pixels() const override {
+        const SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        return surface ? CanvasPixels{surface->w, surface->h, pixelsPerPoint(window_, surface->w)}
+                       : CanvasPixels{};
+    }
+
+    void paint(const Draw& draw, std::span<const render::PixelRect> changed) override {
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
         if (!surface) {
             throw std::runtime_error(sdlError("cannot draw into the window"));
         }
-        const double perPoint = pixelsPerPoint(window_, surface->w);
+        const std::vector<SDL_Rect> rects = sdlRects(changed);
         if (cairoCompatible(surface)) {
             const SurfaceLock lock(surface);
-            drawOnPixels(surface->pixels, surface->w, surface->h, surface->pitch, perPoint, draw);
+            drawOnPixels(surface->pixels, surface->w, surface->h, surface->pitch, draw);
         } else {
             // Any other pixel format: draw apart, and let SDL convert while it copies.
-            const render::Image image(surface->w, surface->h);
-            cairo_surface_t* s = image.surface();
-            drawOnPixels(cairo_image_surface_get_data(s), image.width(), image.height(),
-                         cairo_image_surface_get_stride(s), perPoint, draw);
+            if (!image_ || image_->width() != surface->w || image_->height() != surface->h) {
+                image_.emplace(surface->w, surface->h);
+            }
+            drawOnImage(*image_, draw);
+            cairo_surface_t* s = image_->surface();
             const std::unique_ptr<SDL_Surface, SdlDeleter> picture(
                 SDL_CreateRGBSurfaceWithFormatFrom(
-                    cairo_image_surface_get_data(s), image.width(), image.height(), 32,
+                    cairo_image_surface_get_data(s), image_->width(), image_->height(), 32,
                     cairo_image_surface_get_stride(s), SDL_PIXELFORMAT_RGB888));
-            if (!picture || SDL_BlitSurface(picture.get(), nullptr, surface, nullptr) != 0) {
+            if (!picture) {
                 throw std::runtime_error(sdlError("cannot draw into the window"));
             }
+            for (SDL_Rect r : rects) {
+                SDL_Rect to = r;
+                if (SDL_BlitSurface(picture.get(), &r, surface, &to) != 0) {
+                    throw std::runtime_error(sdlError("cannot draw into the window"));
+                }
+            }
         }
-        SDL_UpdateWindowSurface(window_);
+        // Only what changed goes to the X server.
+        SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
     }
 
   private:
     SDL_Window* window_;
+    std::optional<render::Image> image_;  // where the surface's format is not Cairo's
 };
 
 class TextureCanvas final : public WindowCanvas {
@@ -139,15 +151,29 @@ class TextureCanvas final : public WindowCanvas {
 
     bool pixelsChanged() const override { return outputSize() != size_; }
 
-    void paint(const Draw& draw) override {
+    CanvasPixels pixels() const override {
+        const auto [width, height] = outputSize();
+        return {width, height, pixelsPerPoint(window_, width)};
+    }
+
+    void paint(const Draw& draw, std::span<const render::PixelRect> changed) override {
         if (pixelsChanged() && !rebuildTexture()) {
             throw std::runtime_error(sdlError("cannot draw on the window"));
         }
-        {
-            const TextureLock lock(texture_.get());
-            drawOnPixels(lock.pixels(), size_.first, size_.second, lock.pitch(),
-                         pixelsPerPoint(window_, size_.first), draw);
+        // A streaming texture's locked pixels need not hold the last picture: it is kept
+        // here, and only what changed is uploaded.
+        drawOnImage(*picture_, draw);
+        cairo_surface_t* s = picture_->surface();
+        const unsigned char* data = cairo_image_surface_get_data(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        // A new texture holds nothing yet: it takes the whole picture.
+        const render::PixelRect whole[] = {{0, 0, picture_->width(), picture_->height()}};
+        for (const SDL_Rect& r : sdlRects(textureIsNew_ ? whole : changed)) {
+            if (SDL_UpdateTexture(texture_.get(), &r, data + r.y * stride + r.x * 4, stride) != 0) {
+                throw std::runtime_error(sdlError("cannot draw on the window"));
+            }
         }
+        textureIsNew_ = false;
         SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, nullptr);
         SDL_RenderPresent(renderer_.get());
     }
@@ -159,8 +185,8 @@ class TextureCanvas final : public WindowCanvas {
         return size;
     }
 
-    // The old texture and its size stay until a new one is had: a failed rebuild is tried
-    // again at the next paint.
+    // The old texture, its size and the kept picture stay until a new texture is had: a
+    // failed rebuild is tried again at the next paint.
     bool rebuildTexture() {
         const std::pair<int, int> size = outputSize();
         std::unique_ptr<SDL_Texture, SdlDeleter> texture(
@@ -170,6 +196,10 @@ class TextureCanvas final : public WindowCanvas {
         }
         texture_ = std::move(texture);
         size_ = size;
+        if (!picture_ || picture_->width() != size_.first || picture_->height() != size_.second) {
+            picture_.emplace(std::max(size_.first, 1), std::max(size_.second, 1));
+        }
+        textureIsNew_ = true;
         return true;
     }
 
@@ -178,6 +208,8 @@ class TextureCanvas final : public WindowCanvas {
     TextureMaker makeTexture_;
     std::unique_ptr<SDL_Texture, SdlDeleter> texture_;  // after the renderer: goes first
     std::pair<int, int> size_{0, 0};
+    std::optional<render::Image> picture_;  // the last picture, in the texture's layout
+    bool textureIsNew_ = true;
 };
 
 }  // namespace

@@ -6,10 +6,13 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include <SDL.h>
 #include <cairo.h>
+
+#include "render/pixel_rect.h"
 
 namespace mirtok::host {
 
@@ -27,19 +30,27 @@ struct WindowSetup {
 // window's surface.
 DrawingPath drawingPathFor(std::string_view driver);
 
+// The window's pixels as the next paint has them.
+struct CanvasPixels {
+    int width = 0;
+    int height = 0;
+    double perPoint = 1;  // pixels to one window point
+};
+
 class WindowCanvas {
   public:
-    // Given a context on the whole window in pixels, and the pixels to one window point.
-    using Draw = std::function<void(cairo_t* cr, double pixelsPerPoint)>;
+    // Given a context on the whole window in pixels, which still holds the last picture.
+    using Draw = std::function<void(cairo_t* cr)>;
 
     virtual ~WindowCanvas() = default;
     // Whether the window's pixels changed in number since the last paint (moved to an output
     // of another scale): the next paint must draw them all.
     virtual bool pixelsChanged() const = 0;
-    // Lets `draw` paint every pixel, then shows them. Throws std::runtime_error where the
-    // pixels cannot be had; whatever `draw` throws goes on to the caller, with nothing left
-    // locked.
-    virtual void paint(const Draw& draw) = 0;
+    virtual CanvasPixels pixels() const = 0;
+    // Lets `draw` paint the pixels within `changed`, then shows those. Throws
+    // std::runtime_error where the pixels cannot be had; whatever `draw` throws goes on to the
+    // caller, with nothing left locked.
+    virtual void paint(const Draw& draw, std::span<const render::PixelRect> changed) = 0;
 };
 
 // Throws StartupError where the window cannot be drawn on at all.

@@ -39,9 +39,10 @@ class WindowCanvasTest : public ::testing::TestWithParam<DrawingPath> {
     }
 
     // The shown pixel at the window's centre, 0xRRGGBB.
-    std::uint32_t shownCentre() const {
+    std::uint32_t shownCentre() const { return shownAt(width / 2, height / 2); }
+    std::uint32_t shownAt(int x, int y) const {
         std::uint32_t pixel = 0;
-        const SDL_Rect centre{width / 2, height / 2, 1, 1};
+        const SDL_Rect centre{x, y, 1, 1};
         if (GetParam() == DrawingPath::StreamingTexture) {
             SDL_RenderReadPixels(SDL_GetRenderer(window_), &centre, SDL_PIXELFORMAT_RGB888, &pixel,
                                  4);
@@ -64,35 +65,57 @@ void fill(cairo_t* cr, double red, double green, double blue) {
     cairo_paint(cr);
 }
 
+const render::PixelRect wholeWindow[] = {{0, 0, width, height}};
+
 TEST_P(WindowCanvasTest, DrawGetsTheWholeWindowAndWhatItDrawsIsShown) {
     int drawnWidth = 0, drawnHeight = 0;
-    double perPoint = 0;
-    canvas_->paint([&](cairo_t* cr, double pixelsPerPoint) {
-        drawnWidth = cairo_image_surface_get_width(cairo_get_target(cr));
-        drawnHeight = cairo_image_surface_get_height(cairo_get_target(cr));
-        perPoint = pixelsPerPoint;
-        fill(cr, 0, 0, 1);
-    });
+    const CanvasPixels pixels = canvas_->pixels();
+    canvas_->paint(
+        [&](cairo_t* cr) {
+            drawnWidth = cairo_image_surface_get_width(cairo_get_target(cr));
+            drawnHeight = cairo_image_surface_get_height(cairo_get_target(cr));
+            fill(cr, 0, 0, 1);
+        },
+        wholeWindow);
     EXPECT_EQ(drawnWidth, width);
     EXPECT_EQ(drawnHeight, height);
-    EXPECT_EQ(perPoint, 1);
+    EXPECT_EQ(pixels.width, width);
+    EXPECT_EQ(pixels.height, height);
+    EXPECT_EQ(pixels.perPoint, 1);
     EXPECT_EQ(shownCentre(), 0x0000ffu);
     EXPECT_FALSE(canvas_->pixelsChanged());
 }
 
 TEST_P(WindowCanvasTest, ADrawThatThrowsLeavesNothingLockedAndTheNextOneIsShown) {
     for (int attempt = 0; attempt < 3; ++attempt) {
-        EXPECT_THROW(canvas_->paint([](cairo_t* cr, double) {
-            fill(cr, 0, 1, 0);
-            throw std::runtime_error("the renderer failed");
-        }),
+        EXPECT_THROW(canvas_->paint(
+                         [](cairo_t* cr) {
+                             fill(cr, 0, 1, 0);
+                             throw std::runtime_error("the renderer failed");
+                         },
+                         wholeWindow),
                      std::runtime_error);
         if (GetParam() == DrawingPath::WindowSurface) {
             EXPECT_EQ(SDL_GetWindowSurface(window_)->locked, 0);
         }
     }
-    canvas_->paint([](cairo_t* cr, double) { fill(cr, 1, 0, 0); });
+    canvas_->paint([](cairo_t* cr) { fill(cr, 1, 0, 0); }, wholeWindow);
     EXPECT_EQ(shownCentre(), 0xff0000u);
+}
+
+TEST_P(WindowCanvasTest, APaintOfWhatChangedKeepsTheRestOfTheLastPicture) {
+    canvas_->paint([](cairo_t* cr) { fill(cr, 0, 0, 1); }, wholeWindow);
+    const render::PixelRect corner[] = {{0, 0, 5, 4}};
+    canvas_->paint(
+        [&](cairo_t* cr) {
+            cairo_rectangle(cr, 0, 0, 5, 4);
+            cairo_clip(cr);
+            fill(cr, 1, 0, 0);
+        },
+        corner);
+    EXPECT_EQ(shownAt(2, 2), 0xff0000u);
+    EXPECT_EQ(shownAt(6, 2), 0x0000ffu);
+    EXPECT_EQ(shownCentre(), 0x0000ffu);
 }
 
 // The renderer's canvas, whose texture rebuild can be made to fail, on the window above.
@@ -113,21 +136,23 @@ class TextureRebuildTest : public WindowCanvasTest {
 };
 
 TEST_P(TextureRebuildTest, AFailedRebuildKeepsTheCanvasAndTheNextPaintTriesAgain) {
-    canvas_->paint([](cairo_t* cr, double) { fill(cr, 0, 0, 1); });
+    canvas_->paint([](cairo_t* cr) { fill(cr, 0, 0, 1); }, wholeWindow);
     SDL_SetWindowSize(window_, width + 10, height + 10);  // as on an output of another scale
     ASSERT_TRUE(canvas_->pixelsChanged());
     failRebuilds_ = true;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        EXPECT_THROW(canvas_->paint([](cairo_t* cr, double) { fill(cr, 0, 1, 0); }),
+        EXPECT_THROW(canvas_->paint([](cairo_t* cr) { fill(cr, 0, 1, 0); }, wholeWindow),
                      std::runtime_error);
         EXPECT_TRUE(canvas_->pixelsChanged()) << "the failed size was taken as had";
     }
     failRebuilds_ = false;
     int drawnWidth = 0;
-    canvas_->paint([&](cairo_t* cr, double) {
-        drawnWidth = cairo_image_surface_get_width(cairo_get_target(cr));
-        fill(cr, 1, 0, 0);
-    });
+    canvas_->paint(
+        [&](cairo_t* cr) {
+            drawnWidth = cairo_image_surface_get_width(cairo_get_target(cr));
+            fill(cr, 1, 0, 0);
+        },
+        wholeWindow);
     EXPECT_EQ(drawnWidth, width + 10);
     EXPECT_EQ(shownCentre(), 0xff0000u);
     EXPECT_FALSE(canvas_->pixelsChanged());
