@@ -104,7 +104,8 @@ key=$(
         for p in "${packages[@]}"; do echo "$p=${debver[$p]}"; done
         "$cc" --version | head -1
         "$cxx" --version | head -1
-        sha256sum "$here/build.sh" "${patches[@]}"
+        # By content alone: a fresh clone elsewhere finds the same entry.
+        cat "$here/build.sh" "${patches[@]}" | sha256sum
     } | sha256sum | cut -c1-16
 )
 prefix=$cache/windows-libs-$key
