@@ -906,6 +906,27 @@ async function accessibleLayer(browser, origin) {
   await context.close();
 }
 
+// A press, then another tab to the front: the page hidden runs its frames on a timer, so the
+// computer answers all the same, and the answer is there when the page shows again.
+async function hiddenTab(browser, origin) {
+  const seed = 7;
+  const context = await browser.createBrowserContext();
+  const page = await openPage(context, `${origin}/?seed=${seed}`, 1);
+  await clickStage(page, keyCentre(0, 1));
+  const other = await context.newPage();
+  await other.bringToFront();
+  const hidden = await waitFor('the page hidden', 10000, () =>
+    page.evaluate(() => document.visibilityState === 'hidden')).catch(() => false);
+  check('a hidden tab: the page knows it is hidden', hidden);
+  const answered = await waitFor('the answer while hidden', 10000, () =>
+    page.evaluate(() => Module._mirtok_next_frame_due() < 0)).catch(() => false);
+  check('a hidden tab: the computer answers while it is hidden', answered);
+  await page.bringToFront();
+  await expectPicture(page, 'a hidden tab: the answer is there when it shows again',
+                      shot(seed, 1, ['--press', '0,1', '--frames', '30']));
+  await context.close();
+}
+
 // The tab's icon is the desktop's, drawn by the same code.
 async function favicon(browser, origin) {
   const context = await browser.createBrowserContext();
@@ -972,6 +993,7 @@ async function main() {
       errors: () => scriptErrorGoesOn(browser, origin),
       touch: () => touchPlays(browser, origin),
       layer: () => accessibleLayer(browser, origin),
+      hidden: () => hiddenTab(browser, origin),
       icon: () => (options.icon ? favicon(browser, origin) : null),
       'single-file': () => singleFile(browser),
     };
