@@ -164,7 +164,7 @@ EOF
     close_game
 }
 
-# No sound device (Wine's ALSA finds none): the game says so once and plays on silently.
+# No sound device (Wine's ALSA finds none): the game plays on silently.
 silent_group() {
     start
     set_wine_dpi 96
@@ -174,8 +174,10 @@ silent_group() {
     click_stage "${key_x[0]}" "${key_y[0]}"
     await_picture answered5-00x1 "key 0,0 pressed and answered without sound"
     close_game
-    grep -q "playing without sound" "$work/game.err" ||
-        fail "no word of the missing sound device: $(cat "$work/game.err")"
+    # Wine's own driver may take the stream and drop it; where it refuses, the game says so
+    # once and tries again at the next sound.
+    [ "$(grep -cE "mirtok-calculator: (playing without sound|no sound for now)" "$work/game.err")" -le 1 ] ||
+        fail "more than one word of the missing sound device: $(cat "$work/game.err")"
 }
 
 # --help and --version print to the console that started the program, in Windows' text
