@@ -28,6 +28,12 @@ export async function launchChromium(executablePath, profile, options = {}, extr
   }
   const browser = await puppeteer.launch({ executablePath, ignoreDefaultArgs: true, args,
                                            pipe: true, ...options });
+  // A browser that has ended leaves its pipe broken, and puppeteer's next write raises EPIPE as
+  // an unhandled error that ends the whole test, even as it closes the browser after every
+  // check passed. A command sent to a browser that is gone fails on its own, and says so.
+  for (const stream of browser.process()?.stdio ?? []) {
+    stream?.on?.('error', () => {});
+  }
   // Headless Chromium quits once its last tab closes, as a test closes one context before it
   // opens the next: a blank tab stays open to the end.
   await browser.newPage();
