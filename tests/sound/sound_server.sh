@@ -79,6 +79,9 @@ _sound_servers_up() {
         [ "$program" = pipewire ] &&
             { _sound_await "pipewire" test -S "$sound_dir/run/pipewire-0" || return 1; }
     done
+    # Asked only once its socket is there: a client that comes first makes the runtime's pulse
+    # folder itself, and pipewire-pulse then refuses to start ("File exists").
+    _sound_await "pipewire-pulse's socket" test -S "$sound_dir/run/pulse/native" || return 1
     _sound_await "pipewire-pulse" pactl info || return 1
     pactl load-module module-null-sink sink_name="$sound_sink" rate=48000 channels=2 \
         sink_properties=device.description=Mirtok-test >/dev/null || {
@@ -101,5 +104,5 @@ _sound_servers_down() {
     done
     sound_server_pids=()
     # The socket stays behind; the next pipewire must be seen to make its own.
-    rm -f "$sound_dir/run/pipewire-0" "$sound_dir/run/pipewire-0.lock"
+    rm -f "$sound_dir/run/pipewire-0" "$sound_dir/run/pipewire-0.lock" "$sound_dir/run/pulse/native"
 }
