@@ -9,13 +9,11 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
-#include <string_view>
 
+#include "host/app/command_line.h"
 #include "host/app/tfm_main.h"
 #include "host/audio/deferred_output.h"
 #include "host/audio/sdl_sound_sink.h"
-#include "mirtok_rules.h"
-#include "mirtok_version.h"
 #include "player/local_store.h"
 #include "windows/console.h"
 #include "windows/display_scale.h"
@@ -25,37 +23,6 @@
 namespace {
 
 using namespace mirtok;
-
-// The program writes through stdio only: iostreams would bring the C++ library's locales
-// along, some 0.4 MB of the .exe.
-
-constexpr std::string_view usage =
-    "usage: mirtok-calculator [--help | --version]\n"
-    "\n"
-    "MIRTOK Calculator: nine keys, an indicator, and the computer to beat.\n"
-    "\n" MIRTOK_RULES
-    "\n"
-    "\n"
-    "The level and the sound setting are kept in %APPDATA%\\mirtok-calculator\\.\n";
-
-// Prints the answer and returns true when the arguments ask for help or the version; any
-// other argument is ignored, as the game takes none.
-bool answeredInfoRequest(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view a = argv[i];
-        if (a == "--help" || a == "-h" || a == "/?") {
-            std::fwrite(usage.data(), 1, usage.size(), stdout);
-            std::fflush(stdout);
-            return true;
-        }
-        if (a == "--version") {
-            std::fputs("mirtok-calculator " MIRTOK_VERSION "\n", stdout);
-            std::fflush(stdout);
-            return true;
-        }
-    }
-    return false;
-}
 
 std::unique_ptr<player::LocalStore> openSettingsStore() {
     if (const auto directory = player::defaultStoreDirectory()) {
@@ -90,7 +57,7 @@ int runGame() {
 
 int main(int argc, char** argv) {
     const bool console = windows::attachParentConsole();
-    if (answeredInfoRequest(argc, argv)) {
+    if (host::answeredInfoRequest(argc, argv, "%APPDATA%\\mirtok-calculator\\", "/?")) {
         return 0;
     }
     try {

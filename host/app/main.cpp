@@ -1,51 +1,24 @@
 // mirtok-calculator: the game's window. Start-up steps in order: the desktop's video, the
 // main form with the player and the movie, then its loop until the window closes.
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
-#include <string_view>
 
+#include "host/app/command_line.h"
 #include "host/app/startup.h"
 #include "host/app/tfm_main.h"
 #include "host/app/wayland_outputs.h"
 #include "host/audio/deferred_output.h"
 #include "host/audio/sdl_sound_sink.h"
 #include "host/url/xdg_url_opener.h"
-#include "mirtok_rules.h"
-#include "mirtok_version.h"
 #include "player/local_store.h"
 
 namespace {
 
 using namespace mirtok;
-
-constexpr std::string_view usage =
-    "usage: mirtok-calculator [--help | --version]\n"
-    "\n"
-    "MIRTOK Calculator: nine keys, an indicator, and the computer to beat.\n"
-    "\n" MIRTOK_RULES
-    "\n"
-    "\n"
-    "The level and the sound setting are kept in $XDG_CONFIG_HOME/mirtok-calculator/.\n";
-
-// Prints the answer and returns true when the arguments ask for help or the version; any
-// other argument is ignored, as the game takes none.
-bool answeredInfoRequest(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view a = argv[i];
-        if (a == "--help" || a == "-h") {
-            std::cout << usage;
-            return true;
-        }
-        if (a == "--version") {
-            std::cout << "mirtok-calculator " MIRTOK_VERSION "\n";
-            return true;
-        }
-    }
-    return false;
-}
 
 std::unique_ptr<player::LocalStore> openSettingsStore() {
     if (const auto directory = player::defaultStoreDirectory()) {
@@ -69,7 +42,7 @@ int runGame(const char* driver) {
     if (host::audio::deviceThreadLeftBehind()) {
         // SDL's teardown would unload the sound driver's libraries under the thread still
         // inside them, which then crashes. Every setting is on disk already: end here.
-        std::cout.flush();
+        std::fflush(stdout);
         std::_Exit(0);
     }
     return 0;
@@ -78,7 +51,7 @@ int runGame(const char* driver) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (answeredInfoRequest(argc, argv)) {
+    if (host::answeredInfoRequest(argc, argv, "$XDG_CONFIG_HOME/mirtok-calculator/")) {
         return 0;
     }
     const host::SessionDisplays displays = host::sessionDisplays();

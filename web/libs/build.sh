@@ -25,6 +25,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../../scripts/lib/cache.sh
 source "$here/../../scripts/lib/cache.sh"
+# shellcheck source=../../scripts/lib/debian-sources.sh
+source "$here/../../scripts/lib/debian-sources.sh"
 mkdir -p "$1"
 root=$(cd "$1" && pwd)/web-libs
 jobs=${MIRTOK_JOBS:-$(nproc)}
@@ -38,6 +40,7 @@ say() { echo "web-libs: [${SECONDS}s] $*" >&2; }
 # the same but only returns the failure, for a caller with a way round it.
 logs=$root/logs
 mkdir -p "$logs"
+export DEBIAN_SOURCES_LOG=$logs/apt.log
 log_of() { echo "$logs/$(echo "$1" | tr -c 'A-Za-z0-9._\n-' '-').log"; }
 attempt() {
     say "$1"
@@ -113,49 +116,8 @@ fi
 
 # --- The cache key ------------------------------------------------------------------------------
 declare -A debver
-candidates=""
 for p in "${packages[@]}"; do
-    v=$(dpkg-query -W -f='${Version}' "${devpkg[$p]}" 2>/dev/null || true)
-    debver[$p]=$v
-done
-apt_dir=$root/apt
-apt_opts=(-o Dir::Etc::SourceParts="$apt_dir/sources.list.d" -o Dir::Etc::SourceList=/dev/null
-    -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache" -o APT::Sandbox::User=root)
-apt_update() {
-    # A copy of the system's own sources, for source packages: no host name lives in the repo.
-    rm -rf "$apt_dir"
-    mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-    local f n=0
-    for f in /etc/apt/sources.list.d/*.sources; do
-        [ -e "$f" ] || continue
-        sed -E 's/^Types:.*/Types: deb-src/' "$f" >"$apt_dir/sources.list.d/$(basename "$f")"
-        n=$((n + 1))
-    done
-    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-        [ -e "$f" ] || continue
-        grep -E '^[[:space:]]*deb[[:space:]]' "$f" | sed -E 's/^[[:space:]]*deb[[:space:]]/deb-src /' \
-            >"$apt_dir/sources.list.d/$(basename "$f" .list)-src.list" || true
-        n=$((n + 1))
-    done
-    [ "$n" -gt 0 ] || {
-        echo "web-libs: no apt sources in /etc/apt to copy" >&2
-        exit 1
-    }
-    step "updating a private list of Debian's source packages" apt-get "${apt_opts[@]}" update -q
-}
-for p in "${packages[@]}"; do
-    if [ -z "${debver[$p]}" ]; then
-        [ -n "$candidates" ] || {
-            apt_update
-            candidates=yes
-        }
-        debver[$p]=$(apt-cache "${apt_opts[@]}" showsrc "$p" | sed -n 's/^Version: //p' | sort -V | tail -1)
-    fi
-    case "${debver[$p]}" in "${upstream[$p]}"*) ;; *)
-        echo "web-libs: $p ${debver[$p]} is not the ${upstream[$p]} the patches are written for" >&2
-        exit 1
-        ;;
-    esac
+    debian_source_version "debver[$p]" "${devpkg[$p]}" "$p" "${upstream[$p]}"
 done
 key=$(
     {
@@ -181,19 +143,9 @@ build_libs() {
     local out=$1
     local prefix=$out/prefix src=$out/src build=$out/build
     mkdir -p "$src" "$build" && cd "$src" || exit 1
-    [ -n "$candidates" ] || apt_update
     local p
     for p in "${packages[@]}"; do
-        if ! attempt "fetching $p ${debver[$p]}" \
-            apt-get "${apt_opts[@]}" source --download-only -q "$p=${debver[$p]}"; then
-            # pixman's Debian diff is missing from the archive; its upstream tarball is all it
-            # needs.
-            [ "$p" = pixman ] && ls pixman_"${upstream[pixman]}".orig.tar.* >/dev/null 2>&1 || {
-                show_log "fetching $p ${debver[$p]}"
-                exit 1
-            }
-            say "pixman's Debian diff is missing from the archive: building its upstream tarball"
-        fi
+        debian_source_fetch "$p" "${debver[$p]}" || exit 1
     done
     step "unpacking cairo" dpkg-source -x cairo_"${debver[cairo]}".dsc cairo
     step "unpacking freetype" dpkg-source -x freetype_"${debver[freetype]}".dsc freetype

@@ -3,24 +3,31 @@
 # from Debian's own source packages: the very versions the desktop build links, so that the
 # Windows game draws the desktop's pixels.
 #
-# Usage: windows/libs/build.sh
+# Usage: windows/libs/build.sh BUILD_DIR
 #
-# The libraries go into ${XDG_CACHE_HOME:-$HOME/.cache}/mirtok-calculator/windows-libs-<key>,
-# where the key covers the versions, the compiler, the patches and this script: a second run
-# with nothing changed only prints the prefix. The prefix is written whole or not at all: the
-# build happens in a temporary folder beside it, renamed into place at the end. Each step's
-# output goes to a log, shown only when the step fails. Progress goes to standard error;
-# standard output carries one line, the prefix.
+# The libraries are kept outside the clone, in the cache of scripts/lib/cache.sh
+# (${XDG_CACHE_HOME:-$HOME/.cache}/mirtok-calculator/windows-libs-<key>/prefix), where the key
+# covers the versions, the compiler, the patches and this script: a fresh clone with nothing
+# changed only prints the prefix. Progress goes to standard error, one line a step; each step's
+# own output goes to BUILD_DIR/windows-libs/logs/ and is shown only when the step fails.
+# Standard output carries one line, the prefix.
 set -euo pipefail
 
-[ $# -eq 0 ] || {
-    echo "usage: windows/libs/build.sh" >&2
+[ $# -eq 1 ] || {
+    echo "usage: windows/libs/build.sh BUILD_DIR" >&2
     exit 2
 }
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../../scripts/lib/cache.sh
+source "$here/../../scripts/lib/cache.sh"
+# shellcheck source=../../scripts/lib/debian-sources.sh
+source "$here/../../scripts/lib/debian-sources.sh"
 web_patches=$(cd "$here/../../web/libs/patches" && pwd)
-cache=${XDG_CACHE_HOME:-$HOME/.cache}/mirtok-calculator
-mkdir -p "$cache"
+mkdir -p "$1"
+logs=$(cd "$1" && pwd)/windows-libs/logs
+rm -rf "$logs"
+mkdir -p "$logs"
+export DEBIAN_SOURCES_LOG=$logs/apt.log
 jobs=${MIRTOK_JOBS:-4}
 say() { echo "windows-libs: [${SECONDS}s] $*" >&2; }
 
@@ -44,7 +51,8 @@ packages=(pixman freetype cairo sdl2)
 # FreeType keeps the browser build's module list; the other patches are Windows' own.
 patches=("$web_patches"/freetype-modules.patch "$here"/patches/*.patch)
 
-# run LOG COMMAND...: the command's output into LOG, shown only if it fails.
+# run LOG COMMAND...: the command's output into LOG, shown only if it fails; then the build
+# ends (the cache runs the builder where set -e does not hold).
 run() {
     local log=$1
     shift
@@ -57,47 +65,8 @@ run() {
 
 # --- The cache key ------------------------------------------------------------------------------
 declare -A debver
-apt_dir=$cache/apt
-apt_opts=(-o Dir::Etc::SourceParts="$apt_dir/sources.list.d" -o Dir::Etc::SourceList=/dev/null
-    -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache" -o APT::Sandbox::User=root)
-apt_updated=
-apt_update() {
-    [ -z "$apt_updated" ] || return 0
-    apt_updated=yes
-    # A copy of the system's own sources, for source packages: no host name lives in the repo.
-    rm -rf "$apt_dir"
-    mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-    local f n=0
-    for f in /etc/apt/sources.list.d/*.sources; do
-        [ -e "$f" ] || continue
-        sed -E 's/^Types:.*/Types: deb-src/' "$f" >"$apt_dir/sources.list.d/$(basename "$f")"
-        n=$((n + 1))
-    done
-    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-        [ -e "$f" ] || continue
-        grep -E '^[[:space:]]*deb[[:space:]]' "$f" | sed -E 's/^[[:space:]]*deb[[:space:]]/deb-src /' \
-            >"$apt_dir/sources.list.d/$(basename "$f" .list)-src.list" || true
-        n=$((n + 1))
-    done
-    [ "$n" -gt 0 ] || {
-        echo "windows-libs: no apt sources in /etc/apt to copy" >&2
-        exit 1
-    }
-    say "updating a private list of Debian's source packages"
-    apt-get "${apt_opts[@]}" update -qq >&2
-}
 for p in "${packages[@]}"; do
-    debver[$p]=$(dpkg-query -W -f='${Version}' "${devpkg[$p]}" 2>/dev/null || true)
-    if [ -z "${debver[$p]}" ]; then
-        apt_update
-        debver[$p]=$(apt-cache "${apt_opts[@]}" showsrc "${srcpkg[$p]}" | sed -n 's/^Version: //p' |
-            sort -V | tail -1)
-    fi
-    case "${debver[$p]}" in "${upstream[$p]}"*) ;; *)
-        echo "windows-libs: $p ${debver[$p]} is not the ${upstream[$p]} the patches are written for" >&2
-        exit 1
-        ;;
-    esac
+    debian_source_version "debver[$p]" "${devpkg[$p]}" "${srcpkg[$p]}" "${upstream[$p]}"
 done
 key=$(
     {
@@ -108,51 +77,36 @@ key=$(
         cat "$here/build.sh" "${patches[@]}" | sha256sum
     } | sha256sum | cut -c1-16
 )
-prefix=$cache/windows-libs-$key
-if [ -e "$prefix/.complete" ]; then
-    echo "$prefix"
-    exit 0
-fi
+# --- The build, into the cache entry's temporary folder OUT ----------------------------------
+# Sources and objects go in OUT too and are removed at the end: the entry keeps only the
+# installed libraries.
+build_libs() {
+    local out=$1
+    local dest=$out/prefix src=$out/src build=$out/build
+    local p patch start
+    mkdir -p "$src" "$build" && cd "$src" || exit 1
+    for p in "${packages[@]}"; do
+        debian_source_fetch "${srcpkg[$p]}" "${debver[$p]}" || exit 1
+    done
+    run "$logs/unpack.log" dpkg-source -x -q cairo_"${debver[cairo]}".dsc cairo
+    run "$logs/unpack.log" dpkg-source -x -q freetype_"${debver[freetype]}".dsc freetype
+    run "$logs/unpack.log" dpkg-source -x -q libsdl2_"${debver[sdl2]}".dsc sdl2
+    mkdir pixman && tar -xf pixman_"${upstream[pixman]}".orig.tar.* -C pixman --strip-components=1 || exit 1
+    for patch in "${patches[@]}"; do
+        p=$(basename "$patch")
+        p=${p%%-*}
+        say "applying $(basename "$patch")"
+        run "$logs/patch.log" patch -d "$p" -p1 -s -i "$patch"
+    done
 
-# --- Sources ------------------------------------------------------------------------------------
-work=$(mktemp -d "$cache/windows-libs-$key.tmp.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-dest=$work/prefix
-logs=$work/logs
-mkdir -p "$work/src" "$work/build" "$logs"
-apt_update
-cd "$work/src"
-for p in "${packages[@]}"; do
-    say "fetching $p ${debver[$p]}"
-    if ! apt-get "${apt_opts[@]}" source --download-only -qq "${srcpkg[$p]}=${debver[$p]}" \
-        >"$logs/fetch-$p.log" 2>&1; then
-        # pixman's Debian diff is missing from the archive; its upstream tarball is all it needs.
-        if [ "$p" != pixman ] || ! ls pixman_"${upstream[pixman]}".orig.tar.* >/dev/null 2>&1; then
-            cat "$logs/fetch-$p.log" >&2
-            exit 1
-        fi
-        say "pixman's Debian diff is missing from the archive: building its upstream tarball"
-    fi
-done
-run "$logs/unpack.log" dpkg-source -x -q cairo_"${debver[cairo]}".dsc cairo
-run "$logs/unpack.log" dpkg-source -x -q freetype_"${debver[freetype]}".dsc freetype
-run "$logs/unpack.log" dpkg-source -x -q libsdl2_"${debver[sdl2]}".dsc sdl2
-mkdir pixman && tar -xf pixman_"${upstream[pixman]}".orig.tar.* -C pixman --strip-components=1
-for patch in "${patches[@]}"; do
-    p=$(basename "$patch")
-    p=${p%%-*}
-    say "applying $(basename "$patch")"
-    run "$logs/patch.log" patch -d "$p" -p1 -s -i "$patch"
-done
-
-# --- Build --------------------------------------------------------------------------------------
-# Optimised for size: the game draws one small picture now and then, and every library is
-# inside its .exe. Each function in a section of its own, so that the game's --gc-sections
-# drops what it never calls; no debug information, which the game strips anyway.
-flags="-Os -ffunction-sections -fdata-sections"
-export PKG_CONFIG_PATH=$dest/lib/pkgconfig PKG_CONFIG_LIBDIR=$dest/lib/pkgconfig
-cross=$work/build/mingw.cross
-cat >"$cross" <<EOF
+    # --- Build --------------------------------------------------------------------------------------
+    # Optimised for size: the game draws one small picture now and then, and every library is
+    # inside its .exe. Each function in a section of its own, so that the game's --gc-sections
+    # drops what it never calls; no debug information, which the game strips anyway.
+    flags="-Os -ffunction-sections -fdata-sections"
+    export PKG_CONFIG_PATH=$dest/lib/pkgconfig PKG_CONFIG_LIBDIR=$dest/lib/pkgconfig
+    cross=$build/mingw.cross
+    cat >"$cross" <<EOF || exit 1
 [binaries]
 c = '$cc'
 cpp = '$cxx'
@@ -174,74 +128,73 @@ cpu_family = 'x86_64'
 cpu = 'x86_64'
 endian = 'little'
 EOF
-meson_build() {
-    local name=$1 start=$SECONDS
-    shift
-    say "building $name"
-    run "$logs/$name.log" meson setup "$work/build/$name" "$work/src/$name" --cross-file "$cross" \
-        --prefix "$dest" --libdir lib --buildtype release --default-library static \
-        --wrap-mode nodownload "$@"
-    run "$logs/$name.log" ninja -C "$work/build/$name" -j "$jobs" install
-    say "$name took $((SECONDS - start)) s"
+    meson_build() {
+        local name=$1 start=$SECONDS
+        shift
+        say "building $name"
+        run "$logs/$name.log" meson setup "$build/$name" "$src/$name" --cross-file "$cross" \
+            --prefix "$dest" --libdir lib --buildtype release --default-library static \
+            --wrap-mode nodownload "$@"
+        run "$logs/$name.log" ninja -C "$build/$name" -j "$jobs" install
+        say "$name took $((SECONDS - start)) s"
+    }
+
+    # SIMD stays: pixman picks its fast paths at run time.
+    meson_build pixman -Dopenmp=disabled -Dtimers=false -Dgtk=disabled -Dlibpng=disabled \
+        -Dtests=disabled
+    meson_build freetype -Dzlib=disabled -Dpng=disabled -Dbzip2=disabled -Dbrotli=disabled \
+        -Dharfbuzz=disabled -Dtests=disabled
+
+    start=$SECONDS
+    say "building cairo"
+    cd "$src/cairo" || exit 1
+    # Cairo's own gtk-doc.m4 serves; gtkdocize is not needed for a build without documents.
+    NOCONFIGURE=1 GTKDOCIZE=true run "$logs/cairo.log" autoreconf -fi
+    mkdir -p "$build/cairo" && cd "$build/cairo" || exit 1
+    # Cairo's win32 surface and font are not used: the game draws into image surfaces with
+    # FreeType. The float word order test runs a program, which a cross build cannot.
+    ax_cv_c_float_words_bigendian=no CPPFLAGS="-DCAIRO_WIN32_STATIC_BUILD=1" CFLAGS="$flags" \
+        run "$logs/cairo.log" "$src/cairo/configure" --host=$host --prefix="$dest" \
+        CC="$cc" AR="$host-gcc-ar-posix" RANLIB="$host-gcc-ranlib-posix" \
+        --enable-static --disable-shared --disable-dependency-tracking \
+        --enable-ft --disable-fc --disable-png --disable-xlib --disable-xcb \
+        --disable-xlib-xrender --disable-gl --disable-glesv2 --disable-glesv3 --disable-egl \
+        --disable-glx --disable-wgl --disable-quartz --disable-win32 --disable-win32-font \
+        --disable-ps --disable-pdf --disable-svg --disable-script --disable-interpreter \
+        --disable-trace --disable-gobject --disable-symbol-lookup --disable-valgrind \
+        --disable-full-testing --disable-gtk-doc --without-x
+    # libtool refuses the second -export-symbols that Cairo's Windows build asks for; a static
+    # library exports nothing anyway.
+    run "$logs/cairo.log" make -C src -j "$jobs" export_symbols= install
+    say "cairo took $((SECONDS - start)) s"
+
+    # SDL2 with only what the game uses: windows, events, threads, timers and the two audio
+    # drivers. Loading stays, since WASAPI, DirectSound and the DPI functions are looked up at run
+    # time. SDL_LEAN_AND_MEAN leaves out the YUV formats, RLE and the blitters made for each pair
+    # of formats: the game draws straight into the window's own format, and SDL's one general
+    # blitter serves the icon.
+    start=$SECONDS
+    say "building sdl2"
+    run "$logs/sdl2.log" cmake -S "$src/sdl2" -B "$build/sdl2" -G Ninja \
+        -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
+        -DCMAKE_RC_COMPILER="$host-windres" -DCMAKE_FIND_ROOT_PATH=/usr/$host \
+        -DCMAKE_FIND_ROOT_PATH_MODE_PROGRAM=NEVER -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY \
+        -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="$flags -DNDEBUG -DSDL_STATIC_PROGRAM -DSDL_LEAN_AND_MEAN=1" \
+        -DCMAKE_INSTALL_PREFIX="$dest" -DCMAKE_INSTALL_LIBDIR=lib \
+        -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_UNINSTALL=ON \
+        -DSDL_RENDER=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF \
+        -DSDL_POWER=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF \
+        -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_VULKAN=OFF -DSDL_RENDER_D3D=OFF \
+        -DSDL_DUMMYVIDEO=OFF -DSDL_OFFSCREEN=OFF -DSDL_DISKAUDIO=OFF -DSDL_DUMMYAUDIO=OFF \
+        -DSDL_DIRECTX=ON -DSDL_WASAPI=ON -DSDL_XINPUT=OFF -DSDL_VIRTUAL_JOYSTICK=OFF
+    run "$logs/sdl2.log" cmake --build "$build/sdl2" -j "$jobs"
+    run "$logs/sdl2.log" cmake --install "$build/sdl2"
+    say "sdl2 took $((SECONDS - start)) s"
+
+    cd "$out" && rm -rf "$src" "$build" && find "$dest/lib" -name '*.la' -delete
 }
 
-# SIMD stays: pixman picks its fast paths at run time.
-meson_build pixman -Dopenmp=disabled -Dtimers=false -Dgtk=disabled -Dlibpng=disabled \
-    -Dtests=disabled
-meson_build freetype -Dzlib=disabled -Dpng=disabled -Dbzip2=disabled -Dbrotli=disabled \
-    -Dharfbuzz=disabled -Dtests=disabled
-
-start=$SECONDS
-say "building cairo"
-cd "$work/src/cairo"
-# Cairo's own gtk-doc.m4 serves; gtkdocize is not needed for a build without documents.
-NOCONFIGURE=1 GTKDOCIZE=true run "$logs/cairo.log" autoreconf -fi
-mkdir -p "$work/build/cairo"
-cd "$work/build/cairo"
-# Cairo's win32 surface and font are not used: the game draws into image surfaces with
-# FreeType. The float word order test runs a program, which a cross build cannot.
-ax_cv_c_float_words_bigendian=no CPPFLAGS="-DCAIRO_WIN32_STATIC_BUILD=1" CFLAGS="$flags" \
-    run "$logs/cairo.log" "$work/src/cairo/configure" --host=$host --prefix="$dest" \
-    CC="$cc" AR="$host-gcc-ar-posix" RANLIB="$host-gcc-ranlib-posix" \
-    --enable-static --disable-shared --disable-dependency-tracking \
-    --enable-ft --disable-fc --disable-png --disable-xlib --disable-xcb \
-    --disable-xlib-xrender --disable-gl --disable-glesv2 --disable-glesv3 --disable-egl \
-    --disable-glx --disable-wgl --disable-quartz --disable-win32 --disable-win32-font \
-    --disable-ps --disable-pdf --disable-svg --disable-script --disable-interpreter \
-    --disable-trace --disable-gobject --disable-symbol-lookup --disable-valgrind \
-    --disable-full-testing --disable-gtk-doc --without-x
-# libtool refuses the second -export-symbols that Cairo's Windows build asks for; a static
-# library exports nothing anyway.
-run "$logs/cairo.log" make -C src -j "$jobs" export_symbols= install
-say "cairo took $((SECONDS - start)) s"
-
-# SDL2 with only what the game uses: windows, events, threads, timers and the two audio
-# drivers. Loading stays, since WASAPI, DirectSound and the DPI functions are looked up at run
-# time. SDL_LEAN_AND_MEAN leaves out the YUV formats, RLE and the blitters made for each pair
-# of formats: the game draws straight into the window's own format, and SDL's one general
-# blitter serves the icon.
-start=$SECONDS
-say "building sdl2"
-run "$logs/sdl2.log" cmake -S "$work/src/sdl2" -B "$work/build/sdl2" -G Ninja \
-    -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
-    -DCMAKE_RC_COMPILER="$host-windres" -DCMAKE_FIND_ROOT_PATH=/usr/$host \
-    -DCMAKE_FIND_ROOT_PATH_MODE_PROGRAM=NEVER -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY \
-    -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="$flags -DNDEBUG -DSDL_STATIC_PROGRAM -DSDL_LEAN_AND_MEAN=1" \
-    -DCMAKE_INSTALL_PREFIX="$dest" -DCMAKE_INSTALL_LIBDIR=lib \
-    -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_UNINSTALL=ON \
-    -DSDL_RENDER=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF \
-    -DSDL_POWER=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF \
-    -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_VULKAN=OFF -DSDL_RENDER_D3D=OFF \
-    -DSDL_DUMMYVIDEO=OFF -DSDL_OFFSCREEN=OFF -DSDL_DISKAUDIO=OFF -DSDL_DUMMYAUDIO=OFF \
-    -DSDL_DIRECTX=ON -DSDL_WASAPI=ON -DSDL_XINPUT=OFF -DSDL_VIRTUAL_JOYSTICK=OFF
-run "$logs/sdl2.log" cmake --build "$work/build/sdl2" -j "$jobs"
-run "$logs/sdl2.log" cmake --install "$work/build/sdl2"
-say "sdl2 took $((SECONDS - start)) s"
-
-touch "$dest/.complete"
-# Only the installed libraries are kept; the rename makes the prefix appear whole.
-rm -rf "$prefix"
-mv "$dest" "$prefix"
-say "done: $prefix"
-echo "$prefix"
+entry=$(mirtok_cache_ensure "windows-libs-$key" build_libs)
+say "libraries in $entry/prefix"
+echo "$entry/prefix"

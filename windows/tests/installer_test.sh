@@ -11,10 +11,9 @@ wine=$3
 prefix=$4
 here=$(dirname "$0")
 . "$here/../../tests/harness/x11.sh"
+. "$here/wine.sh"
 need "$wine" flock
 
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-wineserver=$(dirname "$wine")/wineserver
 user_dir=$WINEPREFIX/drive_c/users/$(id -un)
 program_dir="$user_dir/AppData/Local/Programs/MIRTOK Calculator"
 shortcut="$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/MIRTOK Calculator.lnk"
@@ -22,19 +21,7 @@ settings=$user_dir/AppData/Roaming/mirtok-calculator
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\org.example.MirtokCalculator'
 window_ms=60000
 
-mkdir -p "$(dirname "$WINEPREFIX")"
-(
-    flock 9
-    if [ ! -e "$WINEPREFIX/.made" ]; then
-        "$wine" wineboot --init >"$work/wineboot.log" 2>&1 && "$wineserver" -w &&
-            touch "$WINEPREFIX/.made"
-    fi
-) 9>"$WINEPREFIX.lock"
-[ -e "$WINEPREFIX/.made" ] || {
-    echo "FAIL: cannot make the Wine prefix $WINEPREFIX:"
-    cat "$work/wineboot.log"
-    exit 1
-}
+make_prefix
 cleanup() {
     "$wineserver" -k 2>/dev/null || true
     rm -rf "$program_dir" "$shortcut" "$settings"

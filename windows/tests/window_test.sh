@@ -15,31 +15,13 @@ artifacts=${6:-}
 here=$(dirname "$0")
 . "$here/../../tests/harness/x11.sh"
 . "$here/../../tests/harness/stage.sh"
+. "$here/wine.sh"
 need "$wine" flock
 
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-wineserver=$(dirname "$wine")/wineserver
 appdata=$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming
 help_x=340 help_y=184.5 more_x=340.3 more_y=233.5
 # Wine's first start in a new prefix makes it, which takes a while on a busy machine.
 window_ms=60000
-
-# The prefix, made once; the Wine of another test using it is waited for.
-make_prefix() {
-    mkdir -p "$(dirname "$WINEPREFIX")"
-    (
-        flock 9
-        if [ ! -e "$WINEPREFIX/.made" ]; then
-            "$wine" wineboot --init >"$work/wineboot.log" 2>&1 && "$wineserver" -w &&
-                touch "$WINEPREFIX/.made"
-        fi
-    ) 9>"$WINEPREFIX.lock"
-    [ -e "$WINEPREFIX/.made" ] || {
-        echo "FAIL: cannot make the Wine prefix $WINEPREFIX:"
-        cat "$work/wineboot.log"
-        exit 1
-    }
-}
 
 # Wine's own programs started by the game (its browser bridge) end with the test.
 stop_wine() {

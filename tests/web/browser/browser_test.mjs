@@ -15,6 +15,7 @@ import { parseArgs } from 'node:util';
 import { PNG } from 'pngjs';
 
 import { launchChromium, originOf, servePage } from './page_host.mjs';
+import { waitFor } from './wait.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -52,19 +53,6 @@ const soundToggle = { x: (385.25 + 453.25) / 2, y: (346.05 + 366.05) / 2 };
 // bench/web_figures.sh's.
 const boundMs = 10000;
 
-async function waitFor(what, deadlineMs, condition) {
-  const end = Date.now() + deadlineMs;
-  for (;;) {
-    const value = await condition();
-    if (value) {
-      return value;
-    }
-    if (Date.now() > end) {
-      throw new Error(`${what}: not within ${deadlineMs} ms`);
-    }
-    await new Promise((resolve) => setTimeout(resolve, 15));
-  }
-}
 
 // --- pictures -------------------------------------------------------------------------------------
 

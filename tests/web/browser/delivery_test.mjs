@@ -20,6 +20,7 @@ import { PNG } from 'pngjs';
 
 import { launchChromium } from './page_host.mjs';
 import { serveSite } from './serve.mjs';
+import { waitFor as waitOn } from './wait.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -50,19 +51,9 @@ function check(what, ok, detail = '') {
   console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}${!ok && detail ? ': ' + detail : ''}`);
 }
 
-async function waitFor(what, deadlineMs, condition) {
-  const end = Date.now() + deadlineMs;
-  for (;;) {
-    const value = await condition().catch(() => false);
-    if (value) {
-      return value;
-    }
-    if (Date.now() > end) {
-      throw new Error(`${what}: not within ${deadlineMs} ms`);
-    }
-    await new Promise((resolve) => setTimeout(resolve, 25));
-  }
-}
+// A request that fails (the server not up yet, a page between loads) counts as not yet.
+const waitFor = (what, deadlineMs, condition) =>
+  waitOn(what, deadlineMs, () => condition().catch(() => false));
 
 // --- the site's files over HTTP ---------------------------------------------------------------
 

@@ -17,6 +17,7 @@ import puppeteer from 'puppeteer-core';
 import { originOf, servePage } from './page_host.mjs';
 import { crop, decodePng, differing, shotPicture } from './pictures.mjs';
 import { startDriver } from './webdriver.mjs';
+import { waitFor } from './wait.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -39,19 +40,6 @@ const viewport = { width: 800, height: 610 };
 const startMs = 30000;
 const pictureMs = 15000;
 
-async function waitFor(what, deadlineMs, condition) {
-  const end = Date.now() + deadlineMs;
-  for (;;) {
-    const value = await condition();
-    if (value) {
-      return value;
-    }
-    if (Date.now() > end) {
-      throw new Error(`${what}: not within ${deadlineMs} ms`);
-    }
-    await new Promise((resolve) => setTimeout(resolve, 25));
-  }
-}
 
 function which(name) {
   for (const dir of (process.env.PATH || '').split(':')) {
