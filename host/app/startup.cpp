@@ -129,7 +129,7 @@ VideoSession::~VideoSession() {
 WindowSetup windowSetupFor(const std::string& driver) {
     const DrawingPath path = drawingPathFor(driver);
     if (path == DrawingPath::StreamingTexture) {
-        return {path, 1};
+        return {path, 1, true};
     }
     if (const std::optional<int> scale = gdkScale(std::getenv("GDK_SCALE"))) {
         return {path, double(*scale)};

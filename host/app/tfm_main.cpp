@@ -47,7 +47,8 @@ TfmMain::TfmMain(FormServices services, WindowSetup setup)
       random_(dealSeed()),
       whenShown_(std::move(services.whenShown)),
       input_(services.input),
-      displayScale_(std::move(services.displayScale)) {
+      displayScale_(std::move(services.displayScale)),
+      fullscreenWhenMaximized_(setup.fullscreenWhenMaximized) {
     try {
         setWindowIcon(window_);
         calc = std::make_unique<PlayerView>(window_, setup);
@@ -118,6 +119,14 @@ void TfmMain::handle(const SDL_Event& event) {
     if (event.type == SDL_WINDOWEVENT) {
         if (event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) {
             followDisplay(event.window.data1);
+        }
+        if (event.window.event == SDL_WINDOWEVENT_MAXIMIZED && fullscreenWhenMaximized_) {
+            // Desktops leave a window of one size floating; a kiosk (cage) maximizes it to its
+            // whole screen. SDL 2.26's Wayland driver keeps a fixed-size window at its own size
+            // whatever a maximized configure says: the stage would sit in the screen's corner,
+            // libdecor's title bar above the screen. A fullscreen window takes the compositor's
+            // size, which the stage is then centred in, and libdecor draws no frame for it.
+            SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
         }
         // Each follows a configure or an expose. On Wayland the frame that libdecor draws
         // for it shows only with the window's next commit: a picture must follow, changed

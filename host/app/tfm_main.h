@@ -69,6 +69,7 @@ class TfmMain final {
     std::function<void()> whenShown_;
     player::PlayerInput* input_ = nullptr;
     std::function<double(int)> displayScale_;
+    bool fullscreenWhenMaximized_ = false;
     bool closeBox_ = false;
     bool presentAgain_ = true;  // the whole picture, drawn and shown, changed or not
 };

@@ -24,6 +24,9 @@ struct WindowSetup {
     // Window coordinates to the stage pixel: the X desktop's scale; 1 where the video driver
     // scales the window's points itself (Wayland).
     double scale = 1;
+    // Asks for fullscreen where the compositor maximizes the window (a kiosk's): on Wayland,
+    // where SDL keeps a maximized window of one size at that size.
+    bool fullscreenWhenMaximized = false;
 };
 
 // The path for a video driver: Wayland's draws through a renderer, any other on the

@@ -168,12 +168,6 @@ dpi_group() {
     scaled_run 1 460 370 "Xft.dpi 192 with GDK_SCALE=1" GDK_SCALE=1
 }
 
-# framed NAME: mirtok-shot's picture NAME centred on a white screen, as kiosk-NAME.
-framed() {
-    convert -size "${screen_w}x$screen_h" xc:white "$work/$1.png" -geometry "+$stage_x+$stage_y" \
-        -composite "$work/kiosk-$1.png"
-}
-
 # A kiosk's window manager gives the window the whole screen: the stage is drawn centred in
 # it, on white, at its own size, and clicks reach what they land on.
 kiosk_group() {
@@ -181,7 +175,6 @@ kiosk_group() {
     local seed row col
     read -r seed row col <<<"${play_cases[0]}"
     expect_answer "$seed" "$row" "$col"
-    stage_x=$(((screen_w - 460) / 2)) stage_y=$(((screen_h - 370) / 2))
     framed "opening$seed-x1"
     framed "answered$seed-$row${col}x1"
     launch MIRTOK_SEED="$seed" || exit 1

@@ -98,6 +98,34 @@ launch() {
     fi
 }
 
+as_user=() # the prefix that runs a command as the unprivileged user, when we are root
+
+# unprivileged RUNTIME: for a compositor that refuses to run as root (sway, cage). As root,
+# it and the game run as nobody, who reaches the runtime directory RUNTIME and a home (and
+# nothing else of ours) through $work; as_user is the prefix. The game must be the
+# compositor's user: Xwayland refuses other users.
+unprivileged() {
+    [ "$(id -u)" = 0 ] || return 0
+    need setpriv
+    chmod 0711 "$work"
+    mkdir -m 0700 "$work/user"
+    chown 65534:65534 "$1" "$work/user"
+    export HOME=$work/user XDG_CONFIG_HOME=$work/user/config XDG_DATA_HOME=$work/user/data \
+        XDG_CACHE_HOME=$work/user/cache
+    as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
+    # A build under a home of mode 0700 is out of nobody's reach: a copy of the game is not.
+    if ! "${as_user[@]}" test -x "$game"; then
+        mkdir -m 0755 "$work/bin"
+        cp "$game" "$work/bin/"
+        game=$work/bin/$(basename "$game")
+    fi
+}
+
+# launch_game [VAR=VALUE...]: the game started as the compositor's user, its window waited for.
+launch_game() {
+    launch "$@" ${as_user[@]+-- "${as_user[@]}"}
+}
+
 # await_exit: waits for the game to end and sets rc (timeout: it did not, and was killed).
 await_exit() {
     if wait_for "$exit_ms" eval '! alive'; then

@@ -24,3 +24,11 @@ expect_answer() {
         fail "seed $seed: the press of $row,$col shows nothing in the headless render"
     return 0
 }
+
+# framed NAME: mirtok-shot's picture NAME as a kiosk shows it, centred on a white screen of
+# screen_w x screen_h points, as kiosk-NAME; sets stage_x and stage_y to where its corner lies.
+framed() {
+    stage_x=$(((screen_w - 460) / 2)) stage_y=$(((screen_h - 370) / 2))
+    convert -size "${screen_w}x$screen_h" xc:white "$work/$1.png" -geometry "+$stage_x+$stage_y" \
+        -composite "$work/kiosk-$1.png"
+}

@@ -10,7 +10,6 @@
 
 output_w=1280 output_h=1024 output_scale=1
 xwayland_display=
-as_user=() # the prefix that runs a command as the unprivileged user, when we are root
 
 # start_display [SCALE]: sway on a headless output of output_w x output_h pixels at SCALE,
 # ready for clients, and wl-input's devices on its seat.
@@ -19,24 +18,7 @@ start_display() {
     output_scale=${1:-1}
     local runtime=$work/runtime
     mkdir -m 0700 "$runtime"
-    # sway refuses to run as root: as root, it and the game run as nobody, who reaches its
-    # runtime directory and home (and nothing else of ours) through $work. The game must be
-    # the compositor's user: Xwayland refuses other users.
-    if [ "$(id -u)" = 0 ]; then
-        need setpriv
-        chmod 0711 "$work"
-        mkdir -m 0700 "$work/user"
-        chown 65534:65534 "$runtime" "$work/user"
-        export HOME=$work/user XDG_CONFIG_HOME=$work/user/config XDG_DATA_HOME=$work/user/data \
-            XDG_CACHE_HOME=$work/user/cache
-        as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
-        # A build under a home of mode 0700 is out of nobody's reach: a copy of the game is not.
-        if ! "${as_user[@]}" test -x "$game"; then
-            mkdir -m 0755 "$work/bin"
-            cp "$game" "$work/bin/"
-            game=$work/bin/$(basename "$game")
-        fi
-    fi
+    unprivileged "$runtime"
     # The pixman renderer draws the cursor into the very pixels grim takes: it is hidden once
     # the pointer has rested 100 ms (moving it off the window instead was seen to leave
     # Xwayland's next window deaf to clicks).
@@ -74,11 +56,6 @@ EOF
         echo "FAIL: wl-input did not start: $(cat "$work/wl-input.err")"
         exit 1
     }
-}
-
-# launch_game [VAR=VALUE...]: the game started as the compositor's user, its window waited for.
-launch_game() {
-    launch "$@" ${as_user[@]+-- "${as_user[@]}"}
 }
 
 # input LINE: one command to wl-input, answered once sway has taken it.

@@ -41,10 +41,10 @@ class WindowEvents : public testing::Test {
     static void TearDownTestSuite() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
 
     // Runs the window's loop over the events, in order, then a close.
-    std::vector<std::string> deliver(std::vector<SDL_Event> events, double scale = 1,
+    std::vector<std::string> deliver(std::vector<SDL_Event> events,
+                                     WindowSetup setup = {DrawingPath::WindowSurface, 1},
                                      std::function<double(int)> displayScale = nullptr) {
-        TfmMain form({sound_, urls_, store_, nullptr, &input_, std::move(displayScale)},
-                     WindowSetup{DrawingPath::WindowSurface, scale});
+        TfmMain form({sound_, urls_, store_, nullptr, &input_, std::move(displayScale)}, setup);
         SDL_Event quit{};
         quit.type = SDL_QUIT;
         events.push_back(quit);
@@ -118,7 +118,7 @@ TEST_F(WindowEvents, PointsArriveInStagePixels) {
     const std::vector<std::string> seen =
         deliver({button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 250, 540),
                  button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 250, 540)},
-                2);
+                {DrawingPath::WindowSurface, 2});
     EXPECT_EQ(seen, (std::vector<std::string>{"left down at 125,270", "left up at 125,270"}));
 }
 
@@ -128,11 +128,26 @@ TEST_F(WindowEvents, MovedToADisplayOfAnotherScaleThePointsFollowIt) {
     moved.type = SDL_WINDOWEVENT;
     moved.window.event = SDL_WINDOWEVENT_DISPLAY_CHANGED;
     moved.window.data1 = 1;
-    const std::vector<std::string> seen =
-        deliver({button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 200), moved,
-                 button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 100, 200)},
-                1, [](int display) { return display == 1 ? 2.0 : 1.0; });
+    const std::vector<std::string> seen = deliver(
+        {button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 200), moved,
+         button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 100, 200)},
+        {DrawingPath::WindowSurface, 1}, [](int display) { return display == 1 ? 2.0 : 1.0; });
     EXPECT_EQ(seen, (std::vector<std::string>{"left down at 100,200", "left up at 50,100"}));
+}
+
+// A kiosk maximizes the window to its whole screen (the dummy display's 1024 x 768): the
+// window takes it all, and a click on the stage centred in it lands on what it shows.
+TEST_F(WindowEvents, MaximizedByAKioskTheWindowFillsTheScreenAndClicksReachTheCentredStage) {
+    SDL_Event maximized{};
+    maximized.type = SDL_WINDOWEVENT;
+    maximized.window.event = SDL_WINDOWEVENT_MAXIMIZED;
+    const int x = (1024 - 460) / 2 + 55;
+    const int y = (768 - 370) / 2 + 135;
+    const std::vector<std::string> seen =
+        deliver({maximized, button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, x, y),
+                 button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, x, y)},
+                {DrawingPath::WindowSurface, 1, true});
+    EXPECT_EQ(seen, (std::vector<std::string>{"left down at 55,135", "left up at 55,135"}));
 }
 
 }  // namespace
