@@ -454,11 +454,24 @@ async function densityChanges(browser, origin) {
 
 // A zoomed phone can report a density of 10 or more: the scale stays at the desktop's 4.
 // (Chromium shows an emulated density of 8 resampled, so the canvas alone is compared here.)
-async function densityBounded(browser, origin) {
+// A screen of 8 device pixels a point is a big one for Chromium's software compositor: the
+// window is just large enough, and the browser one of its own, so that a browser strained by
+// it leaves the rest of the test alone.
+async function densityBounded(origin) {
   const seed = 13;
+  const profile = fs.mkdtempSync(path.join(options.work, 'profile-'));
+  const browser = await launchChromium(findChromium(), profile, { protocolTimeout: 30000 });
+  try {
+    await densityBoundedIn(browser, origin, seed);
+  } finally {
+    await browser.close();
+  }
+}
+
+async function densityBoundedIn(browser, origin, seed) {
   const context = await browser.createBrowserContext();
   const page = await openScreen(context, `${origin}/?seed=${seed}`,
-                                { width: 808, height: 616, deviceScaleFactor: 8 }, false);
+                                { width: 480, height: 390, deviceScaleFactor: 8 }, false);
   const expected = shot(seed, 4, []);
   let last = null;
   await waitFor('density 8: the picture', 5000, async () => {
@@ -971,7 +984,7 @@ async function main() {
       screens: () => everyScreen(browser, origin),
       turned: () => phoneTurned(browser, origin),
       density: () => densityChanges(browser, origin),
-      bounded: () => densityBounded(browser, origin),
+      bounded: () => densityBounded(origin),
       loading: () => loadingLine(browser, origin),
       failing: () => cannotStart(browser, origin),
       settings: () => settingsLiveOn(browser, origin),
