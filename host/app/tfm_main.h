@@ -60,6 +60,7 @@ class TfmMain final {
     int waitTimeoutMs() const;
     void reportError(std::string_view message);
     void followDisplay(int index);
+    void redrawFrame();
 
     SDL_Window* window_ = nullptr;
     player::SteadyClock clock_;
@@ -69,6 +70,7 @@ class TfmMain final {
     std::function<void()> whenShown_;
     player::PlayerInput* input_ = nullptr;
     std::function<double(int)> displayScale_;
+    const bool framedByLibdecor_;
     bool closeBox_ = false;
     bool presentAgain_ = true;  // the whole picture, drawn and shown, changed or not
 };
