@@ -59,7 +59,7 @@ TfmMain::TfmMain(FormServices services, WindowSetup setup)
       whenShown_(std::move(services.whenShown)),
       input_(services.input),
       displayScale_(std::move(services.displayScale)),
-      framedByLibdecor_(onWayland()) {
+      onWayland_(onWayland()) {
     try {
         setWindowIcon(window_);
         calc = std::make_unique<PlayerView>(window_, setup);
@@ -131,7 +131,7 @@ void TfmMain::handle(const SDL_Event& event) {
         if (event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) {
             followDisplay(event.window.data1);
         }
-        if (event.window.event == SDL_WINDOWEVENT_EXPOSED && framedByLibdecor_) {
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED && onWayland_) {
             redrawFrame();
         }
         // Each follows a configure or an expose. On Wayland the frame that libdecor draws

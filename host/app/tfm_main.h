@@ -70,7 +70,7 @@ class TfmMain final {
     std::function<void()> whenShown_;
     player::PlayerInput* input_ = nullptr;
     std::function<double(int)> displayScale_;
-    const bool framedByLibdecor_;
+    const bool onWayland_;
     bool closeBox_ = false;
     bool presentAgain_ = true;  // the whole picture, drawn and shown, changed or not
 };

@@ -15,7 +15,7 @@ function reset_pending(s) {
 
 # covers(DAMAGE, SIZE, SCALE): one of the damage's rectangles (buffer pixels; "s" before a
 # rectangle in surface points) spans a buffer of SIZE (WxH).
-function covers(damage, size, scale, rects, n, i, r, x, y, w, h, f, wh) {
+function covers(damage, size, scale, rects, n, i, r, x, f, wh) {
     split(size, wh, "x")
     n = split(damage, rects, ";")
     for (i = 1; i <= n; i++) {
