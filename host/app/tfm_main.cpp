@@ -7,6 +7,7 @@
 #include <exception>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "host/app/sdl_input.h"
 #include "host/app/startup_error.h"
@@ -22,6 +23,16 @@ std::uint32_t dealSeed() {
     const char* text = std::getenv("MIRTOK_SEED");
     return session::dealSeedFrom(text ? std::string_view(text) : std::string_view())
         .value_or(std::random_device{}());
+}
+
+bool onWayland() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::string_view(driver) == "wayland";
+}
+
+int keepAllButExposes(void* window, SDL_Event* event) {
+    return event->type != SDL_WINDOWEVENT || event->window.event != SDL_WINDOWEVENT_EXPOSED ||
+           event->window.windowID != *static_cast<const Uint32*>(window);
 }
 
 }  // namespace
@@ -48,7 +59,8 @@ TfmMain::TfmMain(FormServices services, WindowSetup setup)
       whenShown_(std::move(services.whenShown)),
       input_(services.input),
       displayScale_(std::move(services.displayScale)),
-      fullscreenWhenMaximized_(setup.fullscreenWhenMaximized) {
+      fullscreenWhenMaximized_(setup.fullscreenWhenMaximized),
+      onWayland_(onWayland()) {
     try {
         setWindowIcon(window_);
         calc = std::make_unique<PlayerView>(window_, setup);
@@ -128,6 +140,9 @@ void TfmMain::handle(const SDL_Event& event) {
             // size, which the stage is then centred in, and libdecor draws no frame for it.
             SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
         }
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED && onWayland_) {
+            redrawFrame();
+        }
         // Each follows a configure or an expose. On Wayland the frame that libdecor draws
         // for it shows only with the window's next commit: a picture must follow, changed
         // or not.
@@ -137,6 +152,22 @@ void TfmMain::handle(const SDL_Event& event) {
     if (const std::optional<session::InputEvent> input = toInputEvent(event, calc->placement())) {
         session_->input(*input, input_);
     }
+}
+
+// On Wayland an expose is libdecor asking for the window's commit once it drew its frame.
+// libdecor 0.1 damages each part of the frame only after committing it, so a part's damage
+// goes with its next drawing: a part drawn anew at a larger scale (as the window enters a
+// denser output) would be shown only as far as its previous, smaller picture reached, the rest
+// left stale or, as libdecor has already freed the picture shown, empty. Drawing the frame once
+// more commits the whole damage before the window's commit; a passing change of title is
+// what makes libdecor draw it.
+void TfmMain::redrawFrame() {
+    const std::string passing = std::string(applicationTitle) + " ";
+    SDL_SetWindowTitle(window_, passing.c_str());
+    SDL_SetWindowTitle(window_, applicationTitle);
+    // Those drawings ask for the commit again, which the one asked for already answers.
+    Uint32 id = SDL_GetWindowID(window_);
+    SDL_FilterEvents(keepAllButExposes, &id);
 }
 
 void TfmMain::followDisplay(int index) {

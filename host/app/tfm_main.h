@@ -60,6 +60,7 @@ class TfmMain final {
     int waitTimeoutMs() const;
     void reportError(std::string_view message);
     void followDisplay(int index);
+    void redrawFrame();
 
     SDL_Window* window_ = nullptr;
     player::SteadyClock clock_;
@@ -70,6 +71,7 @@ class TfmMain final {
     player::PlayerInput* input_ = nullptr;
     std::function<double(int)> displayScale_;
     bool fullscreenWhenMaximized_ = false;
+    const bool onWayland_;
     bool closeBox_ = false;
     bool presentAgain_ = true;  // the whole picture, drawn and shown, changed or not
 };

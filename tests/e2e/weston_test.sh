@@ -2,7 +2,8 @@
 # End-to-end checks of the real game window on weston 10, inside the harness's Xvfb.
 # Usage: weston_test.sh GROUP GAME SHOT [ARTIFACT_DIR]
 #   GROUP: frame-1 | frame-2 (native at that output scale, on weston's X11 backend, which has
-#   a seat: the frame libdecor draws shows, and the stage is mirtok-shot's) | seatless (headless weston, which has no seat: X11 where there is one,
+#   a seat: the frame libdecor draws shows, damaged whole whenever it is drawn larger, and the
+#   stage is mirtok-shot's) | seatless (headless weston, which has no seat: X11 where there is one,
 #   else one clear line)
 # Exits 0 when every check passed, 1 on a failure, 77 when a tool is missing.
 set -u
@@ -23,13 +24,15 @@ start_weston() {
     shift
     export XDG_RUNTIME_DIR=$work/runtime
     mkdir -m 0700 "$XDG_RUNTIME_DIR"
-    # A plain background to tell the window's frame from, and no panel above it.
+    # A plain background to tell the window's frame from, and no panel above it. No fade in
+    # at start: it repaints the whole output for its while, over what a window left undamaged.
     cat >"$work/weston.ini" <<EOF
 [core]
 idle-time=0
 [shell]
 background-color=0xff00ff00
 panel-position=none
+startup-animation=none
 EOF
     weston --backend="$backend" --socket="$weston_socket" --config="$work/weston.ini" \
         --debug "$@" >"$work/weston.log" 2>&1 &
@@ -93,25 +96,35 @@ frame_group() {
     }
     rest_pointer
     expected "opening5-x$scale" --seed 5 --scale "$scale"
+    # Its protocol log (stderr's lines that begin with a time in brackets) says what the frame's
+    # parts committed, which the compositor repaints only as far as their damage reaches.
+    local protocol=$work/protocol.log
     env -u DISPLAY WAYLAND_DISPLAY=$weston_socket SDL_VIDEODRIVER=wayland MIRTOK_SEED=5 \
-        "$game" >"$work/game.out" 2>"$work/game.err" &
+        WAYLAND_DEBUG=1 "$game" >"$work/game.out" 2>"$protocol" &
     game_pid=$!
     track "$game_pid"
+    game_stderr() { grep -Ev '^\[ *[0-9]+\.[0-9]+\] ' "$protocol" >"$work/game.err" || true; }
     window_or_death() { find_weston_window || ! alive; }
     wait_for "$window_ms" window_or_death && alive || {
         fail "no window on weston"
+        game_stderr
         sed 's/^/  stderr: /' "$work/game.err"
         return
     }
     # The stage as mirtok-shot draws it, and libdecor's title bar above it: a frame drawn at
-    # the compositor's configure shows only with the window's next commit.
+    # the compositor's configure shows only with the window's next commit. The frame is drawn
+    # at scale 1 until its parts enter the output, then again at the output's scale.
     local stage_w=$((460 * scale)) stage_h=$((370 * scale)) px py
     local bar_h=$((20 * scale))
     local out=$work/output.png stage=$work/window.png share=1
+    frame_at_scale() {
+        awk -f "$here/frame_commits.awk" "$protocol" |
+            awk -v s="$scale" '$1 == "shown" { n++; if ($3 != s) other = 1 } END { exit !(n && !other) }'
+    }
     # Stage and frame may come in either order, and the window be placed again meanwhile:
     # all are awaited together.
     framed() {
-        find_weston_window || return 1
+        frame_at_scale && find_weston_window || return 1
         px=$((win_x * scale)) py=$((win_y * scale))
         grab_output "$out" &&
             convert "$out" -crop "${stage_w}x$stage_h+$px+$py" +repage "$stage" &&
@@ -120,13 +133,19 @@ frame_group() {
         awk -v s="$share" 'BEGIN { exit !(s < 0.05) }'
     }
     if ! wait_for "$picture_ms" framed; then
+        frame_at_scale || fail "scale $scale: the frame was not shown at the output's scale"
         fail "scale $scale: stage differs from mirtok-shot in $(differing "$stage" "$work/opening5-x$scale.png") pixels, or no title bar ($share of the strip above it is background)"
         keep "$out" "$work/opening5-x$scale.png"
     fi
     # SDL takes a SIGTERM as a quit request, as the close box.
     kill -TERM "$game_pid"
     await_exit
+    game_stderr
     exited_cleanly "quit request"
+    local undamaged
+    undamaged=$(awk -f "$here/frame_commits.awk" "$protocol" | grep '^undamaged') &&
+        fail "scale $scale: a part of the frame was shown anew, larger, without damage over all of it (wl_surface, buffer, damage):"$'\n'"$(sed 's/^undamaged /  /' <<<"$undamaged")"
+    return 0
 }
 
 # run_seatless WHAT EXPECT VAR=VALUE...: the game on headless weston with that environment;
