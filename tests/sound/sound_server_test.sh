@@ -306,8 +306,12 @@ launch SDL_AUDIODRIVER="$driver" MIRTOK_SEED=5 || exit 1
 no_sound_yet() { grep -q 'no sound for now' "$work/game.err"; }
 wait_for 10000 no_sound_yet || fail "the game did not say that it has no sound for now"
 press
+# The computer's answer to it is dropped with a new deal: on a loaded machine it came once the
+# server was up, and its sound was still dying away at the next press.
+click "${new_game[@]}"
 _sound_servers_up || exit 1
 start_recording 5 || exit 1
+wait_for 20000 "$probe" quiet "$rec" $rate 0 500 || fail "the new server's recording is not silent"
 press_and_hear "after the server came up"
 stop_recording
 close_game
