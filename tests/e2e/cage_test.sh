@@ -36,13 +36,7 @@ EOF
         >"$work/cage.log" 2>&1 &
     local cage=$!
     track "$cage"
-    ready_or_dead() { [ -e "$runtime/ready" ] || ! kill -0 "$cage" 2>/dev/null; }
-    wait_for "$server_ms" ready_or_dead || true
-    [ -e "$runtime/ready" ] || {
-        echo "FAIL: cage did not start:"
-        tail -n 30 "$work/cage.log"
-        exit 1
-    }
+    await_ready cage "$cage" "$runtime/ready" "$work/cage.log"
     local holder
     read -r holder WAYLAND_DISPLAY <"$runtime/ready"
     track "$holder"

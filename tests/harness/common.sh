@@ -121,6 +121,19 @@ unprivileged() {
     fi
 }
 
+# await_ready NAME PID FILE LOG: waits until the server NAME (process PID) has written FILE,
+# its sign that it takes clients; ends the test with LOG's tail if it died or never did.
+await_ready() {
+    local name=$1 pid=$2 file=$3 log=$4
+    ready_or_dead() { [ -e "$file" ] || ! kill -0 "$pid" 2>/dev/null; }
+    wait_for "$server_ms" ready_or_dead || true
+    [ -e "$file" ] || {
+        echo "FAIL: $name did not start:"
+        tail -n 30 "$log"
+        exit 1
+    }
+}
+
 # launch_game [VAR=VALUE...]: the game started as the compositor's user, its window waited for.
 launch_game() {
     launch "$@" ${as_user[@]+-- "${as_user[@]}"}

@@ -35,13 +35,7 @@ EOF
     local sway=$!
     track "$sway"
     # Its exec runs once it takes clients: the one sign of readiness.
-    ready_or_dead() { [ -e "$runtime/ready" ] || ! kill -0 "$sway" 2>/dev/null; }
-    wait_for "$server_ms" ready_or_dead || true
-    [ -e "$runtime/ready" ] || {
-        echo "FAIL: sway did not start:"
-        tail -n 30 "$work/sway.log"
-        exit 1
-    }
+    await_ready sway "$sway" "$runtime/ready" "$work/sway.log"
     read -r WAYLAND_DISPLAY xwayland_display <"$runtime/ready"
     XDG_RUNTIME_DIR=$runtime
     SWAYSOCK=$(echo "$runtime"/sway-ipc.*.sock)
