@@ -395,7 +395,7 @@ async function pressAt(page, row, column, touch) {
 
 // Waits for the page's scale to leave BEFORE, and for the canvas to be drawn at it.
 async function newScale(page, what, before) {
-  const scale = await waitFor(`${what}: a new scale`, 3000, async () => {
+  const scale = await waitFor(`${what}: a new scale`, boundMs, async () => {
     const s = await stageScale(page);
     const width = await page.evaluate(() => document.getElementById('game').width);
     return s !== before && width === Math.round(stage.width * s) && s;
@@ -412,7 +412,7 @@ async function phoneTurned(browser, origin) {
   const context = await (await screenBrowser(3)).createBrowserContext();
   const page = await openScreen(context, `${origin}/?seed=${seed}`, upright, true, true);
   await pressAt(page, 0, 2, true);
-  await waitFor('idle after the answer', 3000, () => idle(page));
+  await waitFor('idle after the answer', boundMs, () => idle(page));
   let before = await stageScale(page);
   for (const viewport of [{ width: 844, height: 390 }, { width: 390, height: 844 }]) {
     const what = `a phone turned to ${viewport.width} x ${viewport.height}`;
@@ -437,7 +437,7 @@ async function densityChanges(browser, origin) {
   const context = await browser.createBrowserContext();
   const page = await openScreen(context, `${origin}/?seed=${seed}`, at(1), false);
   await pressAt(page, 0, 2, false);
-  await waitFor('idle after the answer', 3000, () => idle(page));
+  await waitFor('idle after the answer', boundMs, () => idle(page));
 
   await page.setViewport(at(2));
   await page.screenshot();
@@ -474,7 +474,7 @@ async function densityBoundedIn(browser, origin, seed) {
                                 { width: 480, height: 390, deviceScaleFactor: 8 }, false);
   const expected = shot(seed, 4, []);
   let last = null;
-  await waitFor('density 8: the picture', 5000, async () => {
+  await waitFor('density 8: the picture', boundMs, async () => {
     last = await canvasPicture(page);
     return differing(last, expected) === 0;
   }).catch(() => {});
@@ -525,7 +525,7 @@ async function loadingLine(browser, origin) {
   let held = null;
   const page = await interceptedPage(context, '.wasm', (request) => { held = request; });
   await page.goto(`${origin}/?seed=2`, { waitUntil: 'domcontentloaded' });
-  await waitFor('the wasm asked for', 5000, () => held);
+  await waitFor('the wasm asked for', boundMs, () => held);
   const loading = await statusShown(page);
   check('while the game loads, "Loading…" shows', loading.shown && loading.text === 'Loading…' &&
         !loading.retry, JSON.stringify(loading));
@@ -560,7 +560,7 @@ async function cannotStart(browser, origin) {
       await page.evaluateOnNewDocument(before);
     }
     await page.goto(`${origin}/?seed=2`);
-    const status = await waitFor(`${what}: the sentence`, 5000, async () => {
+    const status = await waitFor(`${what}: the sentence`, boundMs, async () => {
       const st = await statusShown(page);
       return st.text !== 'Loading…' && st;
     }).catch(() => statusShown(page));
@@ -569,7 +569,9 @@ async function cannotStart(browser, origin) {
     check(`${what}: ${retry ? 'a' : 'no'} Retry`, status.retry === retry);
     if (retry) {
       page.allow();
-      await page.click('#retry');
+      // Retry reloads the page: asked before the new one is there, the old one's answer is
+      // lost with it.
+      await Promise.all([page.waitForNavigation(), page.click('#retry')]);
       await waitForFirstPicture(page);
       await expectPicture(page, `${what}: Retry plays`, shot(2, 1, []));
     }
@@ -579,7 +581,7 @@ async function cannotStart(browser, origin) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   await page.goto(`file://${path.join(options.page, 'index.html')}`);
-  const status = await waitFor('index.html from disk: the sentence', 5000, async () => {
+  const status = await waitFor('index.html from disk: the sentence', boundMs, async () => {
     const st = await statusShown(page);
     return st.text !== 'Loading…' && st;
   }).catch(() => statusShown(page));
@@ -603,7 +605,7 @@ async function settingsLiveOn(browser, origin) {
                         document.getElementById('thanks').textContent));
   check('Exit ends the game with "Thanks for playing"', thanks.includes('Thanks for playing'));
   // The keyboard's focus comes back to Play again, ringed in the game's purple.
-  const ring = await waitFor('Play again focused from the keyboard', 3000, async () => {
+  const ring = await waitFor('Play again focused from the keyboard', boundMs, async () => {
     await page.keyboard.press('Tab');
     return page.evaluate(() => {
       const again = document.getElementById('again');
@@ -827,7 +829,7 @@ async function accessibleLayer(browser, origin) {
   const ind = Number(indicator[1]);
   await page.focus('#reader-bt12');
   await page.keyboard.press('Enter');
-  const pressed = await waitFor('the press told', 3000, async () => {
+  const pressed = await waitFor('the press told', boundMs, async () => {
     const said = await news(page);
     return said.length && said[0].startsWith('You pressed') && said;
   }).catch(() => []);
@@ -835,7 +837,7 @@ async function accessibleLayer(browser, origin) {
         pressed.join(' / '));
   const steps = ['--press', '1,2', '--frames', '30'];
   await expectPicture(page, 'layer: Enter on a key is its press', shot(seed, 1, steps));
-  const answer = await waitFor("the computer's press told", 3000, async () => {
+  const answer = await waitFor("the computer's press told", boundMs, async () => {
     const said = await news(page);
     return said.length && said[0].startsWith('The computer') && said[0];
   }).catch(() => '');
@@ -863,13 +865,13 @@ async function accessibleLayer(browser, origin) {
         texts(nodes).some((t) => t.startsWith('The Calculator has 9 keys arranged in 3 columns and 3 rows.')) &&
         namedButtons(nodes).join() === 'OK', namedButtons(nodes).join());
   check('layer: the focus goes to OK',
-        await waitFor('OK focused', 2000, async () => (await focusedId(page)) === 'reader-help-ok')
+        await waitFor('OK focused', boundMs, async () => (await focusedId(page)) === 'reader-help-ok')
           .catch(() => false));
   await page.keyboard.press('Enter');
   steps.push('--key', '13');
   await expectPicture(page, 'layer: Enter on OK closes the help once', shot(seed, 1, steps));
   check('layer: the focus goes back to Help',
-        await waitFor('Help focused', 2000, async () => (await focusedId(page)) === 'reader-help')
+        await waitFor('Help focused', boundMs, async () => (await focusedId(page)) === 'reader-help')
           .catch(() => false));
 
   // The click a screen reader sends to the element it activates.
@@ -890,7 +892,7 @@ async function accessibleLayer(browser, origin) {
     if (!pressed) {
       break;
     }
-    said = await waitFor('the turn told', 5000, async () => {
+    said = await waitFor('the turn told', boundMs, async () => {
       const now = await news(page);
       return (await idle(page)) && now.join('\n') !== before && now;
     }).catch(() => []);

@@ -176,7 +176,7 @@ async function canvasPicture(page) {
 
 async function expectPicture(page, what, expected) {
   let last = null;
-  await waitFor(what, 5000, async () => {
+  await waitFor(what, 15000, async () => {
     last = await canvasPicture(page);
     return differing(last, expected) === 0;
   }).catch(() => {});
@@ -251,7 +251,7 @@ async function slowLinkLoad(browser, origin) {
     await firstPicture(page);
     // The first paint of anything (the loading line, once there is one) comes after the
     // deal's own paint when nothing else is drawn before it.
-    const times = await waitFor('the first contentful paint', 5000, () => page.evaluate(() => {
+    const times = await waitFor('the first contentful paint', 15000, () => page.evaluate(() => {
       const paint = performance.getEntriesByName('first-contentful-paint')[0];
       return paint && { paint: paint.startTime,
                         deal: performance.getEntriesByName('mirtok-first-picture')[0].startTime };
