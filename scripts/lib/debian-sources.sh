@@ -13,25 +13,21 @@
 # builds running side by side never share apt's state. Callers set `say` (one line of
 # progress) and, for apt's output, DEBIAN_SOURCES_LOG.
 
-_debian_sources_dir=
+_debian_sources_options=() # apt's, for the private lists once they are made
 
 _debian_sources_apt() {
-    apt-get -o Dir::Etc::SourceParts="$_debian_sources_dir/sources.list.d" \
-        -o Dir::Etc::SourceList=/dev/null -o Dir::State::Lists="$_debian_sources_dir/lists" \
-        -o Dir::Cache="$_debian_sources_dir/cache" -o APT::Sandbox::User=root "$@"
+    apt-get "${_debian_sources_options[@]}" -o APT::Sandbox::User=root "$@"
 }
 
 _debian_sources_cache() {
-    apt-cache -o Dir::Etc::SourceParts="$_debian_sources_dir/sources.list.d" \
-        -o Dir::Etc::SourceList=/dev/null -o Dir::State::Lists="$_debian_sources_dir/lists" \
-        -o Dir::Cache="$_debian_sources_dir/cache" "$@"
+    apt-cache "${_debian_sources_options[@]}" "$@"
 }
 
 # The private lists, made once a script (their folder goes with the shell that made them: call
 # debian_source_version first in the script itself, not in a subshell). Called where set -e
 # may not hold: every failure returns.
 _debian_sources_ready() {
-    [ -z "$_debian_sources_dir" ] || return 0
+    [ ${#_debian_sources_options[@]} -eq 0 ] || return 0
     local dir
     dir=$(mktemp -d "${TMPDIR:-/tmp}/mirtok-apt.XXXXXX") || return
     # shellcheck disable=SC2064 # the folder is known now
@@ -53,7 +49,8 @@ _debian_sources_ready() {
         echo "no apt sources in /etc/apt to copy" >&2
         return 1
     }
-    _debian_sources_dir=$dir
+    _debian_sources_options=(-o Dir::Etc::SourceParts="$dir/sources.list.d" -o Dir::Etc::SourceList=/dev/null
+        -o Dir::State::Lists="$dir/lists" -o Dir::Cache="$dir/cache")
     say "updating a private list of Debian's source packages"
     _debian_sources_apt update -q >>"${DEBIAN_SOURCES_LOG:-/dev/null}" 2>&1 || {
         echo "apt-get update of the source lists failed${DEBIAN_SOURCES_LOG:+ (log: $DEBIAN_SOURCES_LOG)}" >&2

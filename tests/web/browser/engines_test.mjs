@@ -40,7 +40,6 @@ const viewport = { width: 800, height: 610 };
 const startMs = 30000;
 const pictureMs = 15000;
 
-
 function which(name) {
   for (const dir of (process.env.PATH || '').split(':')) {
     const candidate = path.join(dir, name);
