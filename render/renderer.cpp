@@ -23,6 +23,14 @@ void showLine(cairo_t* cr, LaidOutLine& line, double x, double y) {
     for (cairo_glyph_t& g : line.glyphs) {
         g.x += x;
         g.y = y;
+        // Each glyph starts on a whole device pixel. Cairo 1.16 put it there itself; later
+        // releases place glyphs at fractions of a pixel, drawn otherwise where a clip cuts
+        // them (a seam where part of a text is redrawn) and lighter or darker with the
+        // release. At whole pixels every release draws the same glyph the same way.
+        cairo_user_to_device(cr, &g.x, &g.y);
+        g.x = std::floor(g.x + 0.5);
+        g.y = std::floor(g.y + 0.5);
+        cairo_device_to_user(cr, &g.x, &g.y);
     }
     cairo_show_glyphs(cr, line.glyphs.data(), static_cast<int>(line.glyphs.size()));
 }

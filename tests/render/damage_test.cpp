@@ -308,6 +308,43 @@ TEST(Damage, AStagePlacedOnALargerCanvasIsRedrawnAsDrawnWhole) {
     EXPECT_EQ(kept.rgb(20, 10), 0xffffffu) << "off the stage";
 }
 
+// Where a clip cuts a glyph at a fractional place, some Cairo releases draw it otherwise than
+// where none does: a text partly redrawn would show a seam.
+TEST(Damage, TextCutByARedrawnRectangleIsDrawnAsWhole) {
+    player::Clip root("_root");
+    for (const player::Point baseline : {player::Point{36.3, 57.48}, player::Point{7.6, 24.83}}) {
+        player::StaticText text;
+        text.text = "48";
+        text.size = 32;
+        text.color = 0x9900cc;
+        text.baseline = baseline;
+        root.addStaticText(text);
+    }
+    Renderer renderer;
+    for (const double scale : {1.0, 1.25, 1.75}) {
+        const Image whole = renderer.render(root, 80, 70, scale);
+        for (const PixelRect cut :
+             {PixelRect{40, 40, 200, 200}, PixelRect{17, 30, 200, 200}, PixelRect{3, 1, 200, 200},
+              PixelRect{45, 20, 60, 50}, PixelRect{10, 5, 30, 22}}) {
+            Image part(whole.width(), whole.height());
+            {
+                const CairoContext cr(cairo_create(part.surface()));
+                renderer.drawWithin(root, cr.get(), scale, {&cut, 1});
+            }
+            cairo_surface_flush(part.surface());
+            const PixelRect within = cut.intersected({0, 0, whole.width(), whole.height()});
+            int differing = 0;
+            for (int y = within.top; y < within.bottom; ++y) {
+                for (int x = within.left; x < within.right; ++x) {
+                    differing += part.rgb(x, y) != whole.rgb(x, y);
+                }
+            }
+            EXPECT_EQ(differing, 0)
+                << "cut at (" << cut.left << ", " << cut.top << ") at scale " << scale;
+        }
+    }
+}
+
 TEST(Damage, NothingChangedDrawsNothingAndANewScaleDrawsAll) {
     player::MemoryStore store;
     session::HeadlessGame game(1, store);
