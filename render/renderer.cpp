@@ -76,12 +76,21 @@ void Renderer::drawWithin(const player::Clip& root, cairo_t* cr, double scale,
     cairo_clip(cr);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
-    cairo_translate(cr, origin.x, origin.y);
-    cairo_scale(cr, scale, scale);
     if (stage) {
-        cairo_rectangle(cr, stage->left, stage->top, stage->width(), stage->height());
+        // On whole pixels, as a picture of the stage alone is sized: a clip that ended within
+        // a pixel (370 x 1.25 = 462.5) would half draw that row and change how Cairo draws
+        // what it cuts.
+        const auto edge = [scale](double at) {
+            return static_cast<double>(std::lround(at * scale));
+        };
+        const double left = origin.x + edge(stage->left);
+        const double top = origin.y + edge(stage->top);
+        cairo_rectangle(cr, left, top, origin.x + edge(stage->right) - left,
+                        origin.y + edge(stage->bottom) - top);
         cairo_clip(cr);
     }
+    cairo_translate(cr, origin.x, origin.y);
+    cairo_scale(cr, scale, scale);
     draw(root, cr);
 }
 

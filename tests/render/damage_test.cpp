@@ -345,6 +345,48 @@ TEST(Damage, TextCutByARedrawnRectangleIsDrawnAsWhole) {
     }
 }
 
+// The window's canvas at the desktop's scale against mirtok-shot's picture at that scale: the
+// same pixels, also where the stage's size in pixels is not whole (370 x 1.25 = 462.5).
+TEST(Damage, AStageOnTheWindowsCanvasIsMirtokShotsPictureAtEveryScale) {
+    player::MemoryStore store;
+    session::HeadlessGame game(1, store);
+    game.clickKey(2, 2);
+    game.step(6);
+    const player::Rect stage{0, 0, layout::stageWidth, layout::stageHeight};
+    for (const double scale : {1.0, 1.25, 1.5, 1.75, 2.0}) {
+        Renderer shot;
+        const Image expected =
+            shot.render(game.root(), layout::stageWidth, layout::stageHeight, scale);
+        for (const player::Point origin : {player::Point{0, 0}, player::Point{13, 7}}) {
+            Image canvas(expected.width() + 2 * static_cast<int>(origin.x) + 1,
+                         expected.height() + 2 * static_cast<int>(origin.y) + 1);
+            Renderer window;
+            const std::vector<PixelRect> all =
+                window.damage(game.root(), scale, canvas.width(), canvas.height(), true, origin);
+            {
+                const CairoContext cr(cairo_create(canvas.surface()));
+                window.drawWithin(game.root(), cr.get(), scale, all, origin, stage);
+            }
+            cairo_surface_flush(canvas.surface());
+            int differing = 0;
+            int offStage = 0;
+            for (int y = 0; y < canvas.height(); ++y) {
+                for (int x = 0; x < canvas.width(); ++x) {
+                    const int sx = x - static_cast<int>(origin.x);
+                    const int sy = y - static_cast<int>(origin.y);
+                    if (sx >= 0 && sy >= 0 && sx < expected.width() && sy < expected.height()) {
+                        differing += canvas.rgb(x, y) != expected.rgb(sx, sy);
+                    } else {
+                        offStage += canvas.rgb(x, y) != 0xffffffu;
+                    }
+                }
+            }
+            EXPECT_EQ(differing, 0) << "at scale " << scale << ", origin " << origin.x;
+            EXPECT_EQ(offStage, 0) << "at scale " << scale << ", origin " << origin.x;
+        }
+    }
+}
+
 TEST(Damage, NothingChangedDrawsNothingAndANewScaleDrawsAll) {
     player::MemoryStore store;
     session::HeadlessGame game(1, store);
