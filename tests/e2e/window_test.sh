@@ -150,9 +150,12 @@ scale_group() {
     scaled_run 2 920 740 "GDK_SCALE=2" GDK_SCALE=2
 }
 
-# Xft.dpi, as GNOME and KDE set it at 150 % and 200 %: dpi / 96 the scale.
+# Xft.dpi, as GNOME and KDE set it at 125 % to 200 %: dpi / 96 the scale. At 125 % and 175 %
+# the stage's height in pixels is not whole (370 x 1.25 = 462.5).
 dpi_cases=(
+    "120 1.25 575 463"
     "144 1.5 690 555"
+    "168 1.75 805 648"
     "192 2 920 740"
 )
 
