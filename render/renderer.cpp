@@ -164,7 +164,11 @@ void Renderer::paintShape(const player::Shape& shape, cairo_t* cr) {
         setColor(cr, shape.stroke->color);
         cairo_set_line_width(cr, shape.stroke->width);
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        // Mitred, not round: Cairo 1.16 and 1.18 draw round joins a little otherwise, and
+        // the pen's strokes join at so slight an angle that a mitre looks the same. A sharp
+        // corner, should one come, is bevelled rather than drawn out into a spike.
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+        cairo_set_miter_limit(cr, 2);
         cairo_stroke_preserve(cr);
     }
     cairo_new_path(cr);
