@@ -74,10 +74,13 @@ pictures_at() { # pictures_at DPI SCALE W H
     close_game
 }
 
-# DPI scale client-area: Wine's 100 %, 150 % and 200 %.
+# DPI scale client-area: Wine's 100 % to 200 %. At 125 %, Windows' commonest setting, and at
+# 175 % the stage's height in pixels is not whole (370 x 1.25 = 462.5).
 dpi_cases=(
     "96 1 460 370"
+    "120 1.25 575 463"
     "144 1.5 690 555"
+    "168 1.75 805 648"
     "192 2 920 740"
 )
 
