@@ -203,6 +203,37 @@ TEST_F(StagePictures, KeysIndicatorAndButtonsSitInTheirRectangles) {
     }
 }
 
+// The keys' values, the indicator's and the level's numbers stand on their baselines, centred
+// in their fields.
+TEST_F(StagePictures, NumbersStandOnTheirBaselinesCentredInTheirFields) {
+    const Image image = draw();
+    struct Number {
+        std::string what;
+        double centre;
+        double baseline;
+        int halfWidth;
+        int height;
+    };
+    std::vector<Number> numbers{{"indicator", (49 + 202.95) / 2, 68.85, 60, 32},
+                                {"level", (407 + 437) / 2.0, 144.61, 12, 20}};
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            const Point key = layout::keyCentre(r, c);
+            numbers.push_back(
+                {"key " + std::to_string(r) + std::to_string(c), key.x, key.y + 12.48, 15, 26});
+        }
+    }
+    for (const Number& n : numbers) {
+        const int x = static_cast<int>(n.centre);
+        const int y = static_cast<int>(n.baseline);
+        const Box ink =
+            where(image, x - n.halfWidth, y - n.height, x + n.halfWidth, y + 4, near(0x9900cc, 60));
+        ASSERT_GT(ink.count, 20) << n.what;
+        EXPECT_NEAR(ink.bottom + 0.5, n.baseline, 1.5) << n.what;
+        EXPECT_NEAR((ink.left + ink.right + 1) / 2.0, n.centre, 2) << n.what;
+    }
+}
+
 TEST_F(StagePictures, ScoreColonSitsOnTheSeamAndGrowsOutward) {
     const auto purple = near(0x9900cc, 60);
     const Box score = where(draw(), 340, 325, 453, 344, purple);
