@@ -23,7 +23,7 @@ namespace {
 
 namespace layout = movie::layout;
 
-constexpr double scales[] = {1, 1.25, 1.5, 2, 3};
+constexpr double scales[] = {1, 1.25, 1.5, 1.75, 2, 3};
 
 // The first differing pixel, or nothing.
 std::string firstDifference(const Image& a, const Image& b) {
