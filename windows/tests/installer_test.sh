@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The installer under Wine, silently as a deployment tool runs it: /S installs per user, with
 # the Start-menu shortcut and the Apps & features entry; the installed game starts; over the
-# running game it stops before it writes; /S on the uninstaller removes the program, its
-# shortcut and its entry, and keeps the settings.
+# running game it and the uninstaller stop before they touch a file; /S on the uninstaller
+# removes the program, its shortcut and its entry, and keeps the settings.
 # Usage: installer_test.sh SETUP.EXE VERSION WINE PREFIX
 # Exits 0 when every check passed, 1 on a failure, 77 when a tool is missing.
 set -u
@@ -100,6 +100,16 @@ else
     fail "setup asked nothing over the running game"
 fi
 [ "$(installed_dates)" = "$dates" ] || fail "setup wrote over the running game's files"
+# So does the removal, run in place (_?=) to give its exit code. A batch file passes its
+# command line on as written, which Wine would quote for the folder's space and NSIS then not
+# take for _?=.
+windows_dir='C:\users\'$(id -un)'\AppData\Local\Programs\MIRTOK Calculator'
+printf '"%s\\uninstall.exe" /S _?=%s\r\nexit /b %%errorlevel%%\r\n' "$windows_dir" "$windows_dir" \
+    >"$work/uninstall.bat"
+"$wine" cmd /c "Z:${work//\//\\}\\uninstall.bat" >/dev/null 2>&1
+code=$?
+[ "$code" = 2 ] || fail "uninstall /S over the running game: exit code $code, not 2"
+[ "$(installed_dates)" = "$dates" ] || fail "uninstall /S removed the running game's files"
 close_game
 # The settings, in the store's own words, as the sound toggle and Exit leave them.
 stored=$'mirtok-store 1\ncalclevel=4\nsnd=1\n'
