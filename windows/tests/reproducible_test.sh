@@ -32,7 +32,7 @@ for f in dist/files/mirtok-calculator.exe dist/*.zip dist/*-setup.exe; do
         if [ ! -e "$again" ]; then
             fail "the second build made no ${first#"$build_dir"/}"
         elif ! cmp -s "$first" "$again"; then
-            fail "${first#"$build_dir"/} differs: $(cmp -l "$first" "$again" | wc -l) bytes, the first at $(cmp "$first" "$again" | sed 's/.*differ: //')"
+            fail "${first#"$build_dir"/} differs: $(cmp -l "$first" "$again" 2>/dev/null | wc -l) bytes, the first at $(cmp "$first" "$again" 2>&1 | sed 's/.*differ: //')"
         fi
     done
 done
