@@ -29,7 +29,8 @@ find_package(SDL2 CONFIG REQUIRED)
 add_compile_options(-ffunction-sections -fdata-sections)
 # GCC 12 mistakes std::string's insert, inlined at -O3, for an overlapping copy (its bug 105329).
 add_compile_options(-Wno-restrict)
-add_link_options(-static -Wl,--gc-sections)
+# No link time in the programs: two builds of one commit give the same bytes.
+add_link_options(-static -Wl,--gc-sections -Wl,--no-insert-timestamp)
 
 # Unicode Windows functions throughout; windows.h without its min and max macros.
 add_compile_definitions(UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0A00)
@@ -41,8 +42,10 @@ configure_file(${MIRTOK_ROOT}/windows/tests/wine_run.sh.in ${PROJECT_BINARY_DIR}
                FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                 WORLD_READ WORLD_EXECUTE)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_BINARY_DIR}/wine/run)
-# The tests are listed as they run, not as they build: a build then starts no Wine.
-set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+# Each test program is listed under Wine once, as it is built, beside the rest of the build
+# (one Wine server serves them all, wine/run): listed as the tests run, every program started
+# once before the first result, which on a fresh prefix took some 4 minutes.
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE POST_BUILD)
 
 if(BUILD_TESTING)
     set(MIRTOK_GTEST_SOURCE "/usr/src/googletest" CACHE PATH "GoogleTest's sources (googletest)")

@@ -18,6 +18,7 @@
 #include "player/local_store.h"
 
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <utility>
 
@@ -71,6 +72,17 @@ bool isTemporaryName(std::string_view name) {
         }
     }
     return true;
+}
+
+bool isTemporaryName(std::wstring_view name) {
+    std::string narrow;
+    for (const wchar_t c : name) {
+        if (static_cast<std::uint32_t>(c) > 0x7f) {
+            return false;  // a temporary's name is ASCII
+        }
+        narrow += static_cast<char>(c);
+    }
+    return isTemporaryName(std::string_view(narrow));
 }
 
 }  // namespace store_files

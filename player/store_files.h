@@ -16,6 +16,8 @@ inline constexpr std::size_t maxFileSize = 64 * 1024;
 bool isSafeName(std::string_view name);
 // ".<safe name>.store.<six letters or digits>": a write's temporary file.
 bool isTemporaryName(std::string_view name);
+// The same for a name as Windows holds it, which need not even be valid UTF-16.
+bool isTemporaryName(std::wstring_view name);
 
 // The whole of a regular file of at most maxFileSize bytes; false for anything else.
 bool readSmallFile(const std::filesystem::path& path, std::string& text);

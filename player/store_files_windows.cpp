@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <exception>
 #include <random>
+#include <string_view>
 #include <utility>
 
 #include "player/local_store.h"
@@ -107,8 +108,8 @@ void removeStaleTemporaries(const std::filesystem::path& directory) {
         return;
     }
     do {
-        const std::string name = std::filesystem::path(found.cFileName).string();
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && isTemporaryName(name)) {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            isTemporaryName(std::wstring_view(found.cFileName))) {
             DeleteFileW((directory / found.cFileName).c_str());
         }
     } while (FindNextFileW(search, &found));

@@ -102,8 +102,10 @@ build_libs() {
     # --- Build --------------------------------------------------------------------------------------
     # Optimised for size: the game draws one small picture now and then, and every library is
     # inside its .exe. Each function in a section of its own, so that the game's --gc-sections
-    # drops what it never calls; no debug information, which the game strips anyway.
-    flags="-Os -ffunction-sections -fdata-sections"
+    # drops what it never calls; no debug information, which the game strips anyway. No
+    # assertions, whose messages would carry the source files' names, and those names taken
+    # from the sources on, so that nothing of this machine's folders lands in the program.
+    flags="-Os -ffunction-sections -fdata-sections -DNDEBUG -ffile-prefix-map=$out/="
     export PKG_CONFIG_PATH=$dest/lib/pkgconfig PKG_CONFIG_LIBDIR=$dest/lib/pkgconfig
     cross=$build/mingw.cross
     cat >"$cross" <<EOF || exit 1

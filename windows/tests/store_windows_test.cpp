@@ -1,116 +1,103 @@
-// The store's Windows files: whole replaces, the lock, and what a broken, huge or misplaced
-// store reads as; a writer killed midway leaves the old store or the new one, whole.
+// The store's files as only Windows has them: names of any characters, the roaming
+// application data, and a writer killed midway, which leaves the old store or the new one,
+// whole. What every platform shares is in tests/player.
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
+#include <iterator>
 #include <random>
 #include <set>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "player/local_store.h"
+#include "player/store_files.h"
+#include "tests/player/store_test_files.h"
 
 namespace mirtok::player {
 namespace {
 
-namespace fs = std::filesystem;
+using namespace store_test;
 
-class TemporaryDirectory {
-  public:
-    TemporaryDirectory() {
-        std::random_device entropy;
-        do {
-            path_ = fs::temp_directory_path() / ("mirtok-store-" + std::to_string(entropy()));
-        } while (!fs::create_directory(path_));
-    }
-    TemporaryDirectory(const TemporaryDirectory&) = delete;
-    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-    ~TemporaryDirectory() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
+// What the killed writer writes, in turn: two stores that differ in every value and in size.
+const StoreData first = numbered("k", 40, 1.5);
+const StoreData second = numbered("k", 300, 2.25);
 
-  private:
-    fs::path path_;
-};
-
-void writeBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+std::wstring withUnit(std::wstring_view before, wchar_t unit, std::wstring_view after) {
+    return std::wstring(before) + unit + std::wstring(after);
 }
 
-std::set<std::string> entries(const fs::path& directory) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory)) {
-        names.insert(entry.path().filename().string());
+// A temporary's name as Windows lists it: none of a name that no narrow string holds (a lone
+// surrogate, which NTFS keeps), of one that only looks like it, of one of other letters.
+TEST(WindowsStore, TellsATemporarysNameAmongNamesOfAnyCharacters) {
+    const struct {
+        std::wstring name;
+        bool temporary;
+    } cases[] = {
+        {L".s.store.Ab12Cd", true},
+        {L".mirtok.store.zz99ZZ", true},
+        {withUnit(L".s.store.Ab12C", 0xd800, L""), false},
+        {withUnit(L".", 0xdc00, L".store.Ab12Cd"), false},
+        {withUnit(L".s", 0xdfff, L".store.Ab12Cd"), false},
+        {L".s.store.Ab12\u00e9d", false},
+        {L".\u00e9t\u00e9.store.Ab12Cd", false},
+        {L".s.store.Ab12C\uff44", false},
+        {L"s.store.Ab12Cd", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(store_files::isTemporaryName(std::wstring_view(c.name)), c.temporary)
+            << "name " << testing::PrintToString(c.name);
     }
+}
+
+// Every name in the folder, as Windows holds it.
+std::set<std::wstring> wideEntries(const fs::path& directory) {
+    std::set<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((directory / L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return names;
+    }
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..") {
+            names.insert(name);
+        }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
     return names;
 }
 
-StoreData numbered(int count, double value) {
-    StoreData data;
-    for (int i = 0; i < count; ++i) {
-        data["k" + std::to_string(i)] = value;
-    }
-    return data;
-}
-
-// What the killed writer writes, in turn: two stores that differ in every value and in size.
-const StoreData first = numbered(40, 1.5);
-const StoreData second = numbered(300, 2.25);
-
-TEST(WindowsStore, ReplacesTheStoreWholeAndLeavesNoTemporaryBehind) {
+// The cleanup before a write takes what a killed writer left and passes by every other name,
+// whatever its characters. (Wine holds no lone surrogate in a name, Windows does.)
+TEST(WindowsStore, AWriteRemovesLeftTemporariesAndPassesByOtherNames) {
     TemporaryDirectory dir;
-    FileStore store(dir.path() / "deeper" / "mirtok-calculator");
-    ASSERT_TRUE(store.write("mirtok", first));
-    ASSERT_TRUE(store.write("mirtok", second)) << "a store that exists is replaced";
-    EXPECT_EQ(store.read("mirtok"), second);
-    EXPECT_EQ(entries(store.directory()), (std::set<std::string>{".lock", "mirtok.store"}));
-}
-
-TEST(WindowsStore, WhatIsNoWholeStoreReadsAsTheDefaults) {
-    struct Case {
-        const char* what;
-        std::string bytes;
+    const std::wstring planted[] = {
+        withUnit(L".s.store.Ab12C", 0xd800, L""),
+        withUnit(L".", 0xdc00, L".store.Ab12Cd"),
+        L".\u00e9t\u00e9.store.Ab12Cd",
+        L".s.store.Ab12\u00e9d",
+        L".\u4e2d.txt",
     };
-    std::string huge = "mirtok-store 1\n";
-    while (huge.size() <= 64 * 1024) {
-        huge += "k" + std::to_string(huge.size()) + "=1\n";
+    std::set<std::wstring> expected{L".lock", L"s.store"};
+    for (const std::wstring& name : planted) {
+        const HANDLE file = CreateFileW((dir.path() / name).c_str(), GENERIC_WRITE, 0, nullptr,
+                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+            expected.insert(name);
+        }
     }
-    const Case cases[] = {
-        {"empty", ""},
-        {"not a store", "MZ\x90\x00 not ours"},
-        {"cut short", "mirtok-store 1\nlevel=3"},
-        {"a line ending in CR LF", "mirtok-store 1\r\nlevel=3\r\n"},
-        {"past the size limit", huge},
-    };
-    for (const Case& c : cases) {
-        TemporaryDirectory dir;
-        writeBytes(dir.path() / "mirtok.store", c.bytes);
-        EXPECT_TRUE(FileStore(dir.path()).read("mirtok").empty()) << c.what;
-    }
-}
-
-TEST(WindowsStore, AFolderWhereTheStoreShouldBeReadsAsTheDefaultsAndStaysAsItIs) {
-    TemporaryDirectory dir;
-    fs::create_directory(dir.path() / "mirtok.store");
+    EXPECT_GE(expected.size(), 5u) << "too few names planted";
+    writeBytes(dir.path() / ".s.store.Zz99zz", "left by a killed writer");
     FileStore store(dir.path());
-    EXPECT_TRUE(store.read("mirtok").empty());
-    EXPECT_FALSE(store.write("mirtok", first));
-    EXPECT_TRUE(fs::is_directory(dir.path() / "mirtok.store"));
-    EXPECT_EQ(entries(dir.path()), (std::set<std::string>{".lock", "mirtok.store"}));
-}
-
-TEST(WindowsStore, NoFolderToWriteInFailsTheWriteOnly) {
-    TemporaryDirectory dir;
-    writeBytes(dir.path() / "mirtok-calculator", "a file, not a folder");
-    FileStore store(dir.path() / "mirtok-calculator");
-    EXPECT_FALSE(store.write("mirtok", first));
-    EXPECT_TRUE(store.read("mirtok").empty());
+    bool wrote = false;
+    EXPECT_NO_THROW(wrote = store.write("s", first));
+    EXPECT_TRUE(wrote);
+    EXPECT_EQ(wideEntries(dir.path()), expected);
 }
 
 TEST(WindowsStore, TheSettingsFolderIsTheRoamingAppData) {
@@ -168,7 +155,7 @@ TEST(WindowsStore, AWriterKilledMidwayLeavesTheOldStoreOrTheNewOneWhole) {
     EXPECT_EQ(killedWithAStore, 12);
     // The next write takes away what the killed ones left.
     ASSERT_TRUE(FileStore(dir.path()).write("mirtok", first));
-    EXPECT_EQ(entries(dir.path()), (std::set<std::string>{".lock", "mirtok.store"}));
+    EXPECT_EQ(entries(dir.path()), std::set<std::string>{"mirtok.store"});
 }
 
 }  // namespace

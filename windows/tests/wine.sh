@@ -6,20 +6,10 @@
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wineserver=$(dirname "$wine")/wineserver
 
-# The prefix, made once; the Wine of another test making it is waited for. A prefix that
-# cannot be made ends the test.
+# The prefix, made once (make_wine_prefix.sh); a prefix that cannot be made ends the test.
 make_prefix() {
-    mkdir -p "$(dirname "$WINEPREFIX")"
-    (
-        flock 9
-        if [ ! -e "$WINEPREFIX/.made" ]; then
-            "$wine" wineboot --init >"$work/wineboot.log" 2>&1 && "$wineserver" -w &&
-                touch "$WINEPREFIX/.made"
-        fi
-    ) 9>"$WINEPREFIX.lock"
-    [ -e "$WINEPREFIX/.made" ] || {
-        echo "FAIL: cannot make the Wine prefix $WINEPREFIX:"
-        cat "$work/wineboot.log"
+    "$(dirname "${BASH_SOURCE[0]}")/make_wine_prefix.sh" "$wine" "$WINEPREFIX" || {
+        echo "FAIL: no Wine prefix"
         exit 1
     }
 }
