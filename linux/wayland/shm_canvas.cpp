@@ -60,7 +60,7 @@ void ShmCanvas::resize(int width, int height) {
     static constexpr wl_buffer_listener listener{released};
     // The compositor keeps what it shows of a destroyed buffer until the next one comes.
     buffers_.clear();
-    picture_.emplace(width, height);
+    last_ = nullptr;
     width_ = width;
     height_ = height;
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
@@ -82,6 +82,7 @@ void ShmCanvas::resize(int width, int height) {
         }
         b->pixels = static_cast<unsigned char*>(pixels);
         b->bytes = bytes;
+        std::memset(b->pixels, 0xff, bytes);  // the paper's white, where the stage is not
         wl_shm_pool* pool = wl_shm_create_pool(shm_, fd, static_cast<std::int32_t>(bytes));
         b->buffer =
             wl_shm_pool_create_buffer(pool, 0, width, height, stride, WL_SHM_FORMAT_XRGB8888);
@@ -100,32 +101,50 @@ void ShmCanvas::attach(wl_surface* surface, int width, int height,
     if (fresh) {
         resize(width, height);
     }
-    const auto free =
-        std::find_if(buffers_.begin(), buffers_.end(), [](const auto& b) { return !b->busy; });
-    if (free == buffers_.end()) {
+    // The one shown last, where the compositor let it go: it needs nothing copied.
+    Buffer* free = last_ && !last_->busy ? last_ : nullptr;
+    for (auto it = buffers_.begin(); !free && it != buffers_.end(); ++it) {
+        free = (*it)->busy ? nullptr : it->get();
+    }
+    if (!free) {
         throw std::logic_error("no free buffer to draw the window's picture in");
     }
-    cairo_surface_t* picture = picture_->surface();
-    {
-        const render::CairoContext cr(cairo_create(picture));
-        draw(cr.get());
-    }
-    cairo_surface_flush(picture);
-    for (auto& b : buffers_) {
-        b->stale.insert(b->stale.end(), changed.begin(), changed.end());
-    }
-    Buffer& target = **free;
-    const unsigned char* from = cairo_image_surface_get_data(picture);
-    const int stride = cairo_image_surface_get_stride(picture);
-    for (const render::PixelRect& r : target.stale) {
-        const int left = std::clamp(r.left, 0, width);
-        const int right = std::clamp(r.left + r.width(), 0, width);
-        for (int y = std::max(r.top, 0); y < std::min(r.top + r.height(), height); ++y) {
-            const std::size_t at = std::size_t(y) * stride + std::size_t(left) * 4;
-            std::memcpy(target.pixels + at, from + at, std::size_t(right - left) * 4);
+    Buffer& target = *free;
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
+    if (last_ && last_ != &target) {
+        for (const render::PixelRect& r : target.stale) {
+            const int left = std::clamp(r.left, 0, width);
+            const int right = std::clamp(r.right, 0, width);
+            for (int y = std::max(r.top, 0); y < std::min(r.bottom, height); ++y) {
+                const std::size_t at = std::size_t(y) * stride + std::size_t(left) * 4;
+                std::memcpy(target.pixels + at, last_->pixels + at, std::size_t(right - left) * 4);
+            }
         }
     }
     target.stale.clear();
+    {
+        const render::CairoSurface pixels(cairo_image_surface_create_for_data(
+            target.pixels, CAIRO_FORMAT_RGB24, width, height, stride));
+        {
+            const render::CairoContext cr(cairo_create(pixels.get()));
+            draw(cr.get());
+        }
+        cairo_surface_flush(pixels.get());
+    }
+    for (auto& b : buffers_) {
+        if (b.get() != &target) {
+            b->stale.insert(b->stale.end(), changed.begin(), changed.end());
+            if (b->stale.size() > 32) {
+                // A buffer left unused a long while: one rectangle around all it missed.
+                render::PixelRect all = b->stale.front();
+                for (const render::PixelRect& r : b->stale) {
+                    all = all.united(r);
+                }
+                b->stale.assign(1, all);
+            }
+        }
+    }
+    last_ = &target;
     target.busy = true;
     wl_surface_attach(surface, target.buffer, 0, 0);
     if (fresh) {

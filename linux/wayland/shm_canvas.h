@@ -1,17 +1,16 @@
 #pragma once
 // The window's pixels in memory shared with the compositor (wl_shm), two buffers so that one
-// can be drawn while the compositor still reads the other. The last picture is kept apart:
-// Cairo draws only what changed into it, and each buffer takes from it only what it missed.
+// can be drawn while the compositor still reads the other. Cairo draws only what changed, into
+// a buffer brought up to the last picture first: it takes from the buffer shown last only what
+// changed since it was shown itself.
 
 #include <memory>
-#include <optional>
 #include <span>
 #include <vector>
 
 #include <wayland-client.h>
 
 #include "host/app/stage_painter.h"
-#include "render/image.h"
 #include "render/pixel_rect.h"
 
 namespace mirtok::wayland {
@@ -39,7 +38,7 @@ class ShmCanvas {
     wl_shm* shm_;
     int width_ = 0;
     int height_ = 0;
-    std::optional<render::Image> picture_;
+    Buffer* last_ = nullptr;  // the one that holds the last picture
     std::vector<std::unique_ptr<Buffer>> buffers_;
 };
 
