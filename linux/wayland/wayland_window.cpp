@@ -118,7 +118,6 @@ struct WaylandWindow::State {
     void applySize(int width, int height, bool filled);
     double scale() const;
     bool usesFractionalScale() const { return fractionalScale && viewport; }
-    void scaleMayHaveChanged() {}
     void setCursor();
     void seatCapabilities(std::uint32_t capabilities);
     void pointerButton(std::uint32_t time, std::uint32_t button, std::uint32_t state);
