@@ -18,6 +18,7 @@ struct ShmCanvas::Buffer {
     unsigned char* pixels = nullptr;
     std::size_t bytes = 0;
     bool busy = false;  // the compositor reads it
+    bool blank = true;  // never drawn: its pages not yet touched
     // What changed in the picture since this buffer last took it; all of it when new.
     std::vector<render::PixelRect> stale;
 
@@ -82,7 +83,6 @@ void ShmCanvas::resize(int width, int height) {
         }
         b->pixels = static_cast<unsigned char*>(pixels);
         b->bytes = bytes;
-        std::memset(b->pixels, 0xff, bytes);  // the paper's white, where the stage is not
         wl_shm_pool* pool = wl_shm_create_pool(shm_, fd, static_cast<std::int32_t>(bytes));
         b->buffer =
             wl_shm_pool_create_buffer(pool, 0, width, height, stride, WL_SHM_FORMAT_XRGB8888);
@@ -111,6 +111,12 @@ void ShmCanvas::attach(wl_surface* surface, int width, int height,
     }
     Buffer& target = *free;
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
+    if (target.blank && !last_) {
+        // The paper's white where the stage is not; a later buffer copies the first instead, so
+        // that one left unused costs no memory.
+        std::memset(target.pixels, 0xff, target.bytes);
+    }
+    target.blank = false;
     if (last_ && last_ != &target) {
         for (const render::PixelRect& r : target.stale) {
             const int left = std::clamp(r.left, 0, width);
