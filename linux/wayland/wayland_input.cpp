@@ -1,5 +1,6 @@
 #include "linux/wayland/wayland_input.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <linux/input-event-codes.h>
@@ -45,6 +46,33 @@ int ClickCounter::press(std::uint32_t button, std::uint32_t timeMs, double x, do
     x_ = x;
     y_ = y;
     return count_;
+}
+
+void KeyRepeat::setRate(int perSecond, int delayMs) {
+    perSecond_ = std::max(0, perSecond);
+    delayMs_ = std::max(0, delayMs);
+    if (perSecond_ == 0) {
+        due_.reset();
+    }
+}
+
+void KeyRepeat::pressed(std::uint32_t key, bool repeats, double nowMs) {
+    key_ = key;
+    due_ = repeats && perSecond_ > 0 ? std::optional<double>(nowMs + delayMs_) : std::nullopt;
+}
+
+void KeyRepeat::released(std::uint32_t key) {
+    if (key == key_) {
+        due_.reset();
+    }
+}
+
+bool KeyRepeat::take(double nowMs) {
+    if (!due_ || nowMs < *due_) {
+        return false;
+    }
+    due_ = nowMs + 1000.0 / perSecond_;
+    return true;
 }
 
 }  // namespace mirtok::wayland

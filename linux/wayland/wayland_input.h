@@ -3,6 +3,7 @@
 // keysyms, and double clicks counted as SDL counts them on the other desktops.
 
 #include <cstdint>
+#include <optional>
 
 #include <xkbcommon/xkbcommon.h>
 
@@ -29,6 +30,29 @@ class ClickCounter {
     double x_ = 0;
     double y_ = 0;
     int count_ = 0;
+};
+
+// A held key's repeated press, at the compositor's rate and delay (as X11 and Windows repeat
+// it for the game on the other desktops). Times in ms on any one clock.
+class KeyRepeat {
+  public:
+    // `perSecond` 0: no key repeats.
+    void setRate(int perSecond, int delayMs);
+    // A press of `key`; `repeats` where the keymap has it repeat. Ends any other's repeat.
+    void pressed(std::uint32_t key, bool repeats, double nowMs);
+    void released(std::uint32_t key);
+    void stop() { due_.reset(); }
+    // When the next repeat falls due; nothing while no key repeats.
+    std::optional<double> dueMs() const { return due_; }
+    // Whether a repeat is due at `nowMs`; if so the next is reckoned from now, so that a late
+    // look gives one repeat, not a burst.
+    bool take(double nowMs);
+
+  private:
+    int perSecond_ = 25;
+    int delayMs_ = 600;
+    std::uint32_t key_ = 0;
+    std::optional<double> due_;
 };
 
 }  // namespace mirtok::wayland

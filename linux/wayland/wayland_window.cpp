@@ -25,6 +25,7 @@
 #include "linux/wayland/shm_canvas.h"
 #include "linux/wayland/wayland_input.h"
 #include "movie/stage_layout.h"
+#include "player/clock.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -109,8 +110,12 @@ struct WaylandWindow::State {
     xkb_context* xkb = nullptr;
     xkb_keymap* keymap = nullptr;
     xkb_state* keys = nullptr;
+    KeyRepeat repeat;
+    session::InputEvent repeatPress;
+    player::SteadyClock clock;
 
     ~State();
+    void repeatDueKeys();
     void connect();
     void makeWindow();
     void makeToplevel();
@@ -382,7 +387,9 @@ void keyboardKeymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t
     static_cast<WaylandWindow::State*>(data)->keymapFrom(format, fd, size);
 }
 void keyboardEnter(void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {}
-void keyboardLeave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {}
+void keyboardLeave(void* data, wl_keyboard*, std::uint32_t, wl_surface*) {
+    static_cast<WaylandWindow::State*>(data)->repeat.stop();
+}
 void keyboardKey(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key,
                  std::uint32_t state) {
     static_cast<WaylandWindow::State*>(data)->key(key, state);
@@ -394,7 +401,10 @@ void keyboardModifiers(void* data, wl_keyboard*, std::uint32_t, std::uint32_t de
         xkb_state_update_mask(s.keys, depressed, latched, locked, 0, 0, group);
     }
 }
-void keyboardRepeat(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
+void keyboardRepeat(void* data, wl_keyboard*, std::int32_t rate, std::int32_t delay) {
+    auto& s = *static_cast<WaylandWindow::State*>(data);
+    s.repeat.setRate(int(rate), int(delay));
+}
 constexpr wl_keyboard_listener keyboardListener{keyboardKeymap, keyboardEnter,     keyboardLeave,
                                                 keyboardKey,    keyboardModifiers, keyboardRepeat};
 
@@ -444,7 +454,19 @@ void WaylandWindow::State::key(std::uint32_t key, std::uint32_t state) {
     // evdev's codes are xkb's less 8.
     e.keyCode = keyCodeFor(xkb_state_key_get_one_sym(keys, key + 8));
     e.alt = xkb_state_mod_name_is_active(keys, XKB_MOD_NAME_ALT, XKB_STATE_MODS_EFFECTIVE) > 0;
+    if (e.kind == session::InputEvent::Kind::KeyDown) {
+        repeat.pressed(key, xkb_keymap_key_repeats(keymap, key + 8), clock.nowMs());
+        repeatPress = e;
+    } else {
+        repeat.released(key);
+    }
     events.input(e);
+}
+
+void WaylandWindow::State::repeatDueKeys() {
+    if (repeat.take(clock.nowMs())) {
+        events.input(repeatPress);
+    }
 }
 
 void WaylandWindow::State::keymapFrom(std::uint32_t format, int fd, std::uint32_t size) {
@@ -729,6 +751,10 @@ void WaylandWindow::show() {
 
 bool WaylandWindow::wait(int timeoutMs, int extraFd) {
     wl_display* d = state_->display;
+    if (const std::optional<double> due = state_->repeat.dueMs()) {
+        const int repeatMs = std::max(0, int(std::ceil(*due - state_->clock.nowMs())));
+        timeoutMs = timeoutMs < 0 ? repeatMs : std::min(timeoutMs, repeatMs);
+    }
     while (wl_display_prepare_read(d) != 0) {
         if (wl_display_dispatch_pending(d) < 0) {
             throw std::runtime_error("the Wayland connection broke");
@@ -754,6 +780,7 @@ bool WaylandWindow::wait(int timeoutMs, int extraFd) {
         (ready > 0 && (fds[0].revents & (POLLERR | POLLHUP)))) {
         throw std::runtime_error("the Wayland connection broke");
     }
+    state_->repeatDueKeys();
     return ready > 0 && extraFd >= 0 && (fds[1].revents & POLLIN);
 }
 

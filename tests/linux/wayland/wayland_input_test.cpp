@@ -59,6 +59,37 @@ TEST(WaylandInput, PressesCountOnOnlyWhenQuickNearAndOfOneButton) {
     }
 }
 
+// A held key repeats after the delay at the rate, stops at its release or another's press,
+// and a late look gives one repeat rather than a burst.
+TEST(WaylandInput, AHeldKeyRepeatsAtTheCompositorsRate) {
+    KeyRepeat repeat;
+    repeat.setRate(25, 600);  // one every 40 ms after 600
+    EXPECT_FALSE(repeat.dueMs());
+    repeat.pressed(28, true, 1000);
+    EXPECT_EQ(repeat.dueMs(), 1600);
+    EXPECT_FALSE(repeat.take(1599));
+    EXPECT_TRUE(repeat.take(1600));
+    EXPECT_FALSE(repeat.take(1639));
+    EXPECT_TRUE(repeat.take(1640));
+    EXPECT_TRUE(repeat.take(5000));  // late: one, and the next from now
+    EXPECT_FALSE(repeat.take(5039));
+    repeat.released(1);  // another key's release
+    EXPECT_TRUE(repeat.take(5040));
+    repeat.released(28);
+    EXPECT_FALSE(repeat.take(9000));
+    EXPECT_FALSE(repeat.dueMs());
+
+    repeat.pressed(28, true, 10000);
+    repeat.pressed(1, false, 10100);  // a key that does not repeat ends the held one's
+    EXPECT_FALSE(repeat.take(11000));
+    repeat.pressed(28, true, 12000);
+    repeat.stop();  // the window lost the keyboard
+    EXPECT_FALSE(repeat.take(13000));
+    repeat.setRate(0, 600);  // the compositor says no key repeats
+    repeat.pressed(28, true, 14000);
+    EXPECT_FALSE(repeat.dueMs());
+}
+
 TEST(WaylandWindowChoice, OwnWindowOnWaylandsDriverUnlessSdlsIsAskedFor) {
     const struct {
         const char* setting;  // MIRTOK_WAYLAND_WINDOW
