@@ -83,9 +83,10 @@ void runGame(host::FormServices services) {
         player::PlayerServices{clock, random, services.sound, services.store, services.urls},
         [](std::string_view message) { host::showError(nullptr, message); });
     bool closeBox = false;
-    // The window's points are the stage's pixels, wherever it lies in the window.
-    WaylandWindow* shown = nullptr;
-    const auto stage = [&] { return host::stagePlacement(shown->width(), shown->height(), 1); };
+    // The window's points are the stage's pixels, wherever it lies in the window. Input
+    // comes only from the window's waits, once it is made.
+    WaylandWindow* made = nullptr;
+    const auto stage = [&] { return host::stagePlacement(made->width(), made->height(), 1); };
     WaylandWindow window(host::applicationTitle, appId(),
                          {[&](session::InputEvent e) {
                               const host::StagePlacement at = stage();
@@ -93,7 +94,7 @@ void runGame(host::FormServices services) {
                               session.input(e, services.input);
                           },
                           [&] { closeBox = true; }});
-    shown = &window;
+    made = &window;
     const auto closing = [&] { return closeBox || session.ended(); };
 
     session.start();
