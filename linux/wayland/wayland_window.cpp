@@ -77,6 +77,7 @@ struct WaylandWindow::State {
     libdecor_frame* frame = nullptr;
     std::optional<std::string> decorError;
     bool committingFrame = false;
+    bool framedByCompositor = true;  // until it answers that the window frames itself
     wp_fractional_scale_v1* fractionalScale = nullptr;
     wp_viewport* viewport = nullptr;
     std::optional<ShmCanvas> canvas;
@@ -120,6 +121,7 @@ struct WaylandWindow::State {
     void makeWindow();
     void makeToplevel();
     void makeLibdecorFrame();
+    void frameItselfIfRefused();
     void applySize(int width, int height, bool filled);
     double scale() const;
     bool usesFractionalScale() const { return fractionalScale && viewport; }
@@ -269,6 +271,12 @@ void xdgSurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial)
 }
 constexpr xdg_surface_listener xdgSurfaceListener{xdgSurfaceConfigure};
 
+void decorationConfigure(void* data, zxdg_toplevel_decoration_v1*, std::uint32_t mode) {
+    static_cast<WaylandWindow::State*>(data)->framedByCompositor =
+        mode == ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE;
+}
+constexpr zxdg_toplevel_decoration_v1_listener decorationListener{decorationConfigure};
+
 // --- libdecor, which frames the window itself -----------------------------------------------
 
 void decorError(libdecor* context, libdecor_error, const char* message) {
@@ -296,6 +304,12 @@ void frameConfigure(libdecor_frame* frame, libdecor_configuration* configuration
         height = 0;
     }
     s.applySize(width, height, filled);
+    if ((windowState & LIBDECOR_WINDOW_STATE_MAXIMIZED) &&
+        !(windowState & LIBDECOR_WINDOW_STATE_FULLSCREEN)) {
+        // Only a kiosk maximizes a window of one size, to its whole screen (cage): libdecor
+        // would frame it there with a title bar. Fullscreen it has none, and the same size.
+        libdecor_frame_set_fullscreen(frame, nullptr);
+    }
     libdecor_state* state = libdecor_state_new(s.width, s.height);
     libdecor_frame_commit(frame, state, configuration);
     libdecor_state_free(state);
@@ -620,7 +634,26 @@ void WaylandWindow::State::makeToplevel() {
     xdg_toplevel_set_min_size(toplevel, stageWidth, stageHeight);
     xdg_toplevel_set_max_size(toplevel, stageWidth, stageHeight);
     decoration = zxdg_decoration_manager_v1_get_toplevel_decoration(decorations, toplevel);
+    zxdg_toplevel_decoration_v1_add_listener(decoration, &decorationListener, this);
     zxdg_toplevel_decoration_v1_set_mode(decoration, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
+}
+
+// A compositor that offers decorations may still answer that the window draws its own: then
+// libdecor frames it, made anew before its first picture (the answer comes with the first
+// configure).
+void WaylandWindow::State::frameItselfIfRefused() {
+    if (framedByCompositor || !decoration || shownWidth > 0) {
+        return;
+    }
+    zxdg_toplevel_decoration_v1_destroy(decoration);
+    decoration = nullptr;
+    xdg_toplevel_destroy(toplevel);
+    toplevel = nullptr;
+    xdg_surface_destroy(xdgSurface);
+    xdgSurface = nullptr;
+    configured = false;
+    makeLibdecorFrame();
+    libdecor_frame_map(frame);
 }
 
 void WaylandWindow::State::makeLibdecorFrame() {
@@ -636,9 +669,7 @@ void WaylandWindow::State::makeLibdecorFrame() {
     libdecor_frame_set_app_id(frame, appId.c_str());
     libdecor_frame_set_min_content_size(frame, stageWidth, stageHeight);
     libdecor_frame_set_max_content_size(frame, stageWidth, stageHeight);
-    libdecor_frame_unset_capabilities(
-        frame,
-        static_cast<libdecor_capabilities>(LIBDECOR_ACTION_RESIZE | LIBDECOR_ACTION_FULLSCREEN));
+    libdecor_frame_unset_capabilities(frame, LIBDECOR_ACTION_RESIZE);
 }
 
 WaylandWindow::State::~State() {
@@ -780,6 +811,7 @@ bool WaylandWindow::wait(int timeoutMs, int extraFd) {
         (ready > 0 && (fds[0].revents & (POLLERR | POLLHUP)))) {
         throw std::runtime_error("the Wayland connection broke");
     }
+    state_->frameItselfIfRefused();
     state_->repeatDueKeys();
     return ready > 0 && extraFd >= 0 && (fds[1].revents & POLLIN);
 }
