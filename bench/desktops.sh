@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # The game on the desktops players have: X11 (Xvfb with openbox), Xwayland and native Wayland
-# at output scales 1 and 2 (a headless sway with the pixman renderer), through the tests'
-# display harnesses; a warm-up and then RUNS runs of each, and a markdown table of medians.
+# at output scales 1 and 2 (a headless sway with the pixman renderer; weston 10 on its X11
+# backend inside Xvfb, with libdecor's frame), natively in the game's own window and, for
+# comparison, in SDL's (MIRTOK_WAYLAND_WINDOW=sdl), through the tests' display harnesses; a
+# warm-up and then RUNS runs of each, and a markdown table of medians.
 #
 # Usage: bench/desktops.sh [BUILD_DIR]     (default build/default; RUNS=5 IDLE_SECONDS=5)
 #
 # Figures per run:
 #   visible   exec to the window mapped: on X11 from the server's map notifications
 #             (window-timer), on sway from its IPC's window "new" event (a window's first
-#             frame committed), each line stamped as it is read
+#             frame committed), each line stamped as it is read; on weston the first of its
+#             scene graphs (weston-debug, asked again and again) that holds the window's view
 #   memory    VmRSS and Threads of /proc/PID/status at the end of the idle spell
 #   idle CPU  utime+stime over IDLE_SECONDS, from half a second after visible
 #   redraw    a full redraw of the real window, drawn and shown, on the setup's display and
-#             driver (window_bench, the median of 5 repetitions)
+#             driver (window_bench, the median of 5 repetitions): SDL's window only
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/default}
@@ -108,7 +111,51 @@ sway_runs() {
         kill "$listener" 2>/dev/null || true
         [ "$run" = 0 ] || echo "$((shown - t0)) $figures" >>"$out/$name"
     done
-    window_redraw "$@" ${as_user[@]+-- "${as_user[@]}"} >"$out/$name.redraw"
+    if [[ " $* " == *" SDL_VIDEODRIVER=wayland "* && " $* " != *" MIRTOK_WAYLAND_WINDOW=sdl "* ]]; then
+        echo n/a >"$out/$name.redraw"
+    else
+        window_redraw "$@" ${as_user[@]+-- "${as_user[@]}"} >"$out/$name.redraw"
+    fi
+}
+
+# weston_runs NAME SCALE: the same on weston's X11 backend inside Xvfb, natively.
+weston_runs() {
+    local name=$1 scale=$2
+    . tests/harness/x11.sh
+    need weston weston-debug
+    start_display
+    export XDG_RUNTIME_DIR=$work/runtime
+    mkdir -m 0700 "$XDG_RUNTIME_DIR"
+    printf '[core]\nidle-time=0\n[shell]\npanel-position=none\nstartup-animation=none\n' >"$work/weston.ini"
+    local socket=mirtok-bench-weston
+    weston --backend=x11-backend.so --use-pixman --socket="$socket" --config="$work/weston.ini" \
+        --width=$((800 * scale)) --height=$((600 * scale)) --scale="$scale" --debug \
+        >"$work/weston.log" 2>&1 &
+    track $!
+    wait_for "$server_ms" env WAYLAND_DISPLAY="$socket" weston-debug -l >/dev/null 2>&1
+    mapped() {
+        WAYLAND_DISPLAY=$socket timeout 5 weston-debug scene-graph 2>/dev/null |
+            grep -q "top-level window 'MIRTOK Calculator'"
+    }
+    local run
+    for run in $(seq 0 "$runs"); do
+        local t0 shown
+        t0=$(now_ms)
+        env -u DISPLAY WAYLAND_DISPLAY="$socket" SDL_VIDEODRIVER=wayland "$game" >/dev/null 2>&1 &
+        game_pid=$!
+        track "$game_pid"
+        wait_for "$window_ms" mapped || {
+            echo "no window on weston: $(tail -n 5 "$work/weston.log")" >&2
+            exit 1
+        }
+        shown=$(now_ms)
+        local figures
+        figures=$(settle "$game_pid")
+        kill -TERM "$game_pid"
+        await_exit
+        [ "$run" = 0 ] || echo "$((shown - t0)) $figures" >>"$out/$name"
+    done
+    echo n/a >"$out/$name.redraw"
 }
 
 median() { # median of column $2 of file $1
@@ -124,8 +171,14 @@ echo "Xwayland done" >&2
 echo "native Wayland 1x done" >&2
 (sway_runs wayland2 2 SDL_VIDEODRIVER=wayland)
 echo "native Wayland 2x done" >&2
+(sway_runs sdl2 2 SDL_VIDEODRIVER=wayland MIRTOK_WAYLAND_WINDOW=sdl)
+echo "SDL's native Wayland 2x done" >&2
+(weston_runs weston1 1)
+echo "weston 1x done" >&2
+(weston_runs weston2 2)
+echo "weston 2x done" >&2
 
-setups=(x11 xwayland wayland1 wayland2)
+setups=(x11 xwayland wayland1 wayland2 sdl2 weston1 weston2)
 row() { # row LABEL COLUMN FORMAT [DIVISOR]
     local line="| $1 |" s
     for s in "${setups[@]}"; do
@@ -134,14 +187,14 @@ row() { # row LABEL COLUMN FORMAT [DIVISOR]
     echo "$line"
 }
 echo
-echo "| median of $runs | X11 | Xwayland | native Wayland, 1x | native Wayland, 2x |"
-echo "|---|---|---|---|---|"
+echo "| median of $runs | X11 | Xwayland | sway, 1x | sway, 2x | sway, 2x, SDL's window | weston, 1x | weston, 2x |"
+echo "|---|---|---|---|---|---|---|---|"
 row "exec to window visible (ms)" 1 "%.0f"
 row "resident memory, VmRSS (MB)" 3 "%.1f" 1024
 row "threads" 4 "%d"
 row "idle CPU over $idle s (%)" 2 "%.2f"
 line="| full redraw of the window, drawn and shown (ms) |"
 for s in "${setups[@]}"; do
-    line+=" $(awk '{ printf "%.3f", $1 }' "$out/$s.redraw") |"
+    line+=" $(awk '{ printf($1 == "n/a" ? "%s" : "%.3f", $1) }' "$out/$s.redraw") |"
 done
 echo "$line"

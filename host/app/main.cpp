@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
+
+#include <SDL.h>
 
 #include "host/app/command_line.h"
 #include "host/app/startup.h"
@@ -14,6 +17,7 @@
 #include "host/audio/deferred_output.h"
 #include "host/audio/sdl_sound_sink.h"
 #include "host/url/xdg_url_opener.h"
+#include "linux/wayland/wayland_form.h"
 #include "player/local_store.h"
 
 namespace {
@@ -28,22 +32,33 @@ std::unique_ptr<player::LocalStore> openSettingsStore() {
     return std::make_unique<player::MemoryStore>();  // nowhere to keep them: this run only
 }
 
-int runGame(const char* driver) {
+int runGame(const char* driver, bool ownWaylandWindow) {
     // Declared in start-up order, so that each goes before what it stands on: the video last.
-    host::VideoSession video(driver);
+    // The game's own Wayland window needs none of SDL's video; its sound is SDL's still.
+    std::optional<host::VideoSession> video;
+    if (!ownWaylandWindow) {
+        video.emplace(driver);
+    }
     const std::unique_ptr<player::LocalStore> store = openSettingsStore();
     {
         host::audio::DeferredSoundOutput sound;
         host::XdgUrlOpener urls;
-        host::TfmMain fmMain({sound, urls, *store, [&sound] { sound.open(); }},
-                             host::windowSetupFor(video.driver()));
-        fmMain.run();
+        const host::FormServices services{sound, urls, *store, [&sound] { sound.open(); }};
+        if (ownWaylandWindow) {
+            wayland::runGame(services);
+        } else {
+            host::TfmMain fmMain(services, host::windowSetupFor(video->driver()));
+            fmMain.run();
+        }
     }
     if (host::audio::deviceThreadLeftBehind()) {
         // SDL's teardown would unload the sound driver's libraries under the thread still
         // inside them, which then crashes. Every setting is on disk already: end here.
         std::fflush(stdout);
         std::_Exit(0);
+    }
+    if (ownWaylandWindow) {
+        SDL_Quit();  // the sound's
     }
     return 0;
 }
@@ -69,7 +84,7 @@ int main(int argc, char** argv) {
     }
     for (;;) {
         try {
-            return runGame(driver);
+            return runGame(driver, wayland::ownWindowFor(driver, displays.playerChoseWayland));
         } catch (const host::StartupError& e) {
             const char* standIn = host::standInDriver(displays, driver);
             std::cerr << "mirtok-calculator: " << e.what()

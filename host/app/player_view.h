@@ -6,10 +6,10 @@
 
 #include <SDL.h>
 
+#include "host/app/stage_painter.h"
 #include "host/app/stage_placement.h"
 #include "host/app/window_canvas.h"
 #include "player/clip.h"
-#include "render/renderer.h"
 
 namespace mirtok::host {
 
@@ -35,7 +35,7 @@ class PlayerView {
     SDL_Window* window_;
     std::unique_ptr<WindowCanvas> canvas_;
     double scale_;
-    render::Renderer renderer_;
+    StagePainter painter_;
 };
 
 }  // namespace mirtok::host

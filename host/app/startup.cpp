@@ -56,11 +56,9 @@ DriverChoice chosenVideoDriver(SessionDisplays displays,
     if (!displays.x11) {
         return {"wayland"};
     }
-    // Both. Wayland's own driver draws through a GL renderer, which costs far more memory,
-    // threads and time to the first picture than Xwayland's window surface where there is
-    // no GPU, for the same pixels at 1x. So native only where Xwayland's picture would be
-    // scaled up by the compositor, blurred: an output of scale 2 and more (a fractional one
-    // reports the next whole number).
+    // Both. At 1x Xwayland shows the very same pixels as a native window. So native only
+    // where Xwayland's picture would be scaled up by the compositor, blurred: an output of
+    // scale 2 and more (a fractional one reports the next whole number).
     return {wayland.largestScale > 1 ? "wayland" : "x11"};
 }
 

@@ -16,14 +16,32 @@
 
 namespace mirtok::host {
 
-namespace {
-
-// MIRTOK_SEED makes the deals repeat, so that tests of the window know what it shows.
 std::uint32_t dealSeed() {
     const char* text = std::getenv("MIRTOK_SEED");
     return session::dealSeedFrom(text ? std::string_view(text) : std::string_view())
         .value_or(std::random_device{}());
 }
+
+int waitTimeoutMs(const session::GameSession& session, const player::MillisecondClock& clock) {
+    const std::optional<double> due = session.nextFrameDueMs();
+    if (!due) {
+        return -1;  // nothing plays: sleep until input
+    }
+    const double ms = *due - clock.nowMs();
+    return ms <= 0 ? 0 : static_cast<int>(std::ceil(ms));
+}
+
+void showError(SDL_Window* window, std::string_view message) {
+    const std::string text(message);
+    // The box runs a loop of its own; the game goes on once it is dismissed. Where SDL has
+    // no box to show (Wayland without zenity), the message goes to stderr and the game on.
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, applicationTitle, text.c_str(), window) !=
+        0) {
+        std::fprintf(stderr, "mirtok-calculator: %s\n", text.c_str());
+    }
+}
+
+namespace {
 
 bool onWayland() {
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -87,7 +105,7 @@ void TfmMain::run() {
     SDL_ShowWindow(window_);
     while (!closing()) {
         SDL_Event event;
-        const int timeout = waitTimeoutMs();
+        const int timeout = waitTimeoutMs(*session_, clock_);
         const bool got =
             timeout < 0 ? SDL_WaitEvent(&event) == 1 : SDL_WaitEventTimeout(&event, timeout) == 1;
         if (got) {
@@ -110,15 +128,6 @@ void TfmMain::run() {
             shown();
         }
     }
-}
-
-int TfmMain::waitTimeoutMs() const {
-    const std::optional<double> due = session_->nextFrameDueMs();
-    if (!due) {
-        return -1;  // nothing plays: sleep until input
-    }
-    const double ms = *due - clock_.nowMs();
-    return ms <= 0 ? 0 : static_cast<int>(std::ceil(ms));
 }
 
 void TfmMain::handle(const SDL_Event& event) {
@@ -185,13 +194,7 @@ void TfmMain::followDisplay(int index) {
 }
 
 void TfmMain::reportError(std::string_view message) {
-    const std::string text(message);
-    // The box runs a loop of its own; the game goes on once it is dismissed. Where SDL has
-    // no box to show (Wayland without zenity), the message goes to stderr and the game on.
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, applicationTitle, text.c_str(), window_) !=
-        0) {
-        std::fprintf(stderr, "mirtok-calculator: %s\n", text.c_str());
-    }
+    showError(window_, message);
     presentAgain_ = true;
 }
 

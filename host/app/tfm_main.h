@@ -3,6 +3,7 @@
 // view `calc`, and the application-wide input hook `ApplicationEvents1`. Its loop sleeps
 // until the next input or the next frame that can change something.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -25,6 +26,18 @@ inline constexpr const char* applicationTitle = "MIRTOK Calculator";
 // The main window, hidden, centred, of the stage's size at the setup's scale. Throws
 // StartupError where it cannot be made.
 SDL_Window* createMainWindow(WindowSetup setup);
+
+// The deals' seed: MIRTOK_SEED's where it is set, so that tests of the window know what it
+// shows; else a random one.
+std::uint32_t dealSeed();
+
+// How long a front end's loop may wait for input before the session's next frame falls due:
+// -1 while nothing plays (until input), 0 where one is due now.
+int waitTimeoutMs(const session::GameSession& session, const player::MillisecondClock& clock);
+
+// An error inside an event handler, shown in a message box over `window` (or none), after
+// which the game goes on; on stderr where there is no box to show.
+void showError(SDL_Window* window, std::string_view message);
 
 // What the form needs from outside; all of it outlives the form.
 struct FormServices {
@@ -57,7 +70,6 @@ class TfmMain final {
   private:
     bool closing() const { return closeBox_ || session_->ended(); }
     void handle(const SDL_Event& event);
-    int waitTimeoutMs() const;
     void reportError(std::string_view message);
     void followDisplay(int index);
     void redrawFrame();

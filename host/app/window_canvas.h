@@ -12,6 +12,7 @@
 #include <SDL.h>
 #include <cairo.h>
 
+#include "host/app/stage_painter.h"
 #include "render/pixel_rect.h"
 
 namespace mirtok::host {
@@ -33,17 +34,10 @@ struct WindowSetup {
 // window's surface.
 DrawingPath drawingPathFor(std::string_view driver);
 
-// The window's pixels as the next paint has them.
-struct CanvasPixels {
-    int width = 0;
-    int height = 0;
-    double perPoint = 1;  // pixels to one window point
-};
-
 class WindowCanvas {
   public:
     // Given a context on the whole window in pixels, which still holds the last picture.
-    using Draw = std::function<void(cairo_t* cr)>;
+    using Draw = StagePainter::Draw;
 
     virtual ~WindowCanvas() = default;
     // Whether the window's pixels changed in number since the last paint (moved to an output

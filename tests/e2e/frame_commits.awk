@@ -1,6 +1,7 @@
 # Follows a Wayland client's sub-surfaces (the frame libdecor draws) through its protocol log
-# (WAYLAND_DEBUG=1), as the compositor applies them: a synchronized sub-surface's commit is
-# held until its parent's next commit.
+# (WAYLAND_DEBUG=1; objects named interface@id, interface#id from libwayland 1.23 on), as the
+# compositor applies them: a synchronized sub-surface's commit is held until its parent's next
+# commit.
 # Prints "shown SURFACE SCALE" for each sub-surface showing a picture after the log, at that
 # buffer scale; and "undamaged SURFACE WxH DAMAGE" where a parent's commit showed a
 # sub-surface's picture of a new size without damage over all of it, of which a compositor
@@ -62,7 +63,7 @@ function apply(s, scale) {
 !/^\[ *[0-9]+\.[0-9]+\] / || !/ -> / { next }
 
 {
-    if (!match($0, /[a-z_0-9]+@[0-9]+\.[a-z_0-9]+\(/))
+    if (!match($0, /[a-z_0-9]+[@#][0-9]+\.[a-z_0-9]+\(/))
         next
     call = substr($0, RSTART, RLENGTH - 1)
     args = substr($0, RSTART + RLENGTH)
@@ -72,46 +73,46 @@ function apply(s, scale) {
     object = substr(call, 1, dot - 1)
     request = substr(call, dot + 1)
     kind = object
-    sub(/@.*/, "", kind)
+    sub(/[@#].*/, "", kind)
 }
 
 kind == "wl_shm_pool" && request == "create_buffer" {
-    sub(/.*@/, "", a[1])
+    sub(/.*[@#]/, "", a[1])
     size[a[1]] = a[3] "x" a[4]
     next
 }
 
 kind == "wl_subcompositor" && request == "get_subsurface" {
-    sub(/.*@/, "", a[1])
-    sub(/.*@/, "", a[2])
-    sub(/.*@/, "", a[3])
+    sub(/.*[@#]/, "", a[1])
+    sub(/.*[@#]/, "", a[2])
+    sub(/.*[@#]/, "", a[3])
     surface_of[a[1]] = a[2]
     parent[a[2]] = a[3]
     next
 }
 
 kind == "wl_subsurface" && request == "set_desync" {
-    sub(/.*@/, "", object)
+    sub(/.*[@#]/, "", object)
     desync[surface_of[object]] = 1
     next
 }
 
 kind == "wl_subsurface" && request == "set_sync" {
-    sub(/.*@/, "", object)
+    sub(/.*[@#]/, "", object)
     delete desync[surface_of[object]]
     next
 }
 
 kind != "wl_surface" { next }
 
-{ s = object; sub(/.*@/, "", s) }
+{ s = object; sub(/.*[@#]/, "", s) }
 
 request == "attach" {
     pend_attached[s] = 1
     if (a[1] == "nil") {
         pend_buffer[s] = "none"
     } else {
-        sub(/.*@/, "", a[1])
+        sub(/.*[@#]/, "", a[1])
         pend_buffer[s] = (a[1] in size) ? size[a[1]] : "unknown"
     }
 }

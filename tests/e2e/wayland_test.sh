@@ -2,11 +2,14 @@
 # End-to-end checks of the real game window on a private headless sway: natively at an output
 # scale, or through sway's Xwayland.
 # Usage: wayland_test.sh GROUP GAME SHOT WL_INPUT DESKTOP_FILE [ARTIFACT_DIR]
-#   GROUP: native-1 | native-2 | xwayland | session-1 | session-2 | move
+#   GROUP: native-1 | native-2 | xwayland | session-1 | session-2 | move | fractional | frames
 #   (session-S: what the menu starts, both displays there and no driver asked for: Xwayland's
 #   picture at 1x, the native, crisp one at 2x, where Xwayland's would be scaled up;
 #   move: the native window moved to a second output of scale 2 and back, its texture made
-#   again at each move)
+#   again at each move; fractional: the native window on an output of scale 1.5, drawn at 1.5
+#   where sway offers wp_fractional_scale_v1, from sway 1.8 on, else skipped; frames: the
+#   native window's pictures through a game's answer, each sent only once the one before was
+#   shown, and damaged only where it changed)
 # Exits 0 when every check passed, 1 on a failure, 77 when a tool is missing.
 set -u
 group=$1
@@ -103,6 +106,59 @@ move_group() {
     close_game
 }
 
+# The native window on an output of scale 1.5: its picture drawn at 1.5 itself (690 x 555
+# pixels, shown on 460 x 370 points through wp_viewporter), not at 2 and shrunk. Its
+# pixels are not compared: sway's pixman renderer filters a fractional output's every window,
+# whatever its buffer.
+fractional_group() {
+    start_display 1.5
+    local log=$work/game.err
+    launch_game MIRTOK_SEED=5 SDL_VIDEODRIVER=wayland WAYLAND_DEBUG=1 || exit 1
+    if ! grep -q '"wp_fractional_scale_manager_v1"' "$log"; then
+        close_game
+        echo "SKIP: $(sway --version) offers no wp_fractional_scale_v1"
+        exit 77
+    fi
+    placed "scale 1.5"
+    # The last picture's buffer and where it is shown, in the protocol log.
+    at_fraction() {
+        local buffer shown
+        buffer=$(grep -E 'wl_shm_pool[@#][0-9]+\.create_buffer\(' "$log" | tail -n 1 |
+            sed -E 's/.*create_buffer\([^,]*, [0-9]+, ([0-9]+), ([0-9]+),.*/\1x\2/')
+        shown=$(grep -E 'wp_viewport[@#][0-9]+\.set_destination\(' "$log" | tail -n 1 |
+            sed -E 's/.*set_destination\(([0-9]+), ([0-9]+)\).*/\1x\2/')
+        [ "$buffer" = 690x555 ] && [ "$shown" = 460x370 ]
+    }
+    wait_for "$picture_ms" at_fraction ||
+        fail "scale 1.5: not drawn at 690x555 on 460x370 points: $(grep -E 'create_buffer|set_destination|preferred_scale' "$log" | tail -n 4)"
+    close_game
+}
+
+# The native window through the computer's answer (a pause, the ring's animation, the keys
+# turning pink), in its protocol log: no picture goes out before the compositor has shown the
+# one before (its frame callback), and those of a change within the stage damage only that.
+frames_group() {
+    start_display 2
+    local seed row col
+    read -r seed row col <<<"${play_cases[0]}"
+    expect_answer "$seed" "$row" "$col" 2
+    launch_game MIRTOK_SEED="$seed" SDL_VIDEODRIVER=wayland WAYLAND_DEBUG=1 || exit 1
+    await_picture "opening$seed-x2" "opening"
+    click_stage "${key_x[col]}" "${key_y[row]}"
+    await_picture "answered$seed-$row${col}x2" "key $row,$col pressed and answered"
+    close_game
+    local commits early pictures partial
+    commits=$(awk -f "$here/window_commits.awk" "$work/game.err")
+    early=$(grep '^early' <<<"$commits" | head -n 3)
+    [ -z "$early" ] ||
+        fail "pictures sent before the compositor showed the one before:"$'\n'"$(sed 's/^early /  /' <<<"$early")"
+    read -r _ pictures _ partial < <(grep '^pictures' <<<"$commits")
+    # The opening is whole; the answer brings a few pictures more, each of a part of the stage.
+    [ "$pictures" -ge 3 ] || fail "only $pictures pictures through a press and its answer"
+    [ "$partial" -ge $((pictures - 2)) ] ||
+        fail "of $pictures pictures only $partial damaged less than the whole window"
+}
+
 # sway starts its Xwayland on the first X client.
 case "$group" in
     native-1 | native-2)
@@ -123,6 +179,14 @@ case "$group" in
     move)
         shell=xdg_shell
         move_group
+        ;;
+    fractional)
+        shell=xdg_shell
+        fractional_group
+        ;;
+    frames)
+        shell=xdg_shell
+        frames_group
         ;;
     *)
         echo "unknown group $group"
