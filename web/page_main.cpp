@@ -227,6 +227,14 @@ EMSCRIPTEN_KEEPALIVE const char* mirtok_describe() {
     return description ? description->c_str() : nullptr;
 }
 
+// What the player is told of the deal when Play again starts a game (valid until the next call).
+EMSCRIPTEN_KEEPALIVE const char* mirtok_deal_news() {
+    static std::string text;
+    web::BrowserGame* game = page().game.get();
+    text = game ? game->dealNews() : "";
+    return text.c_str();
+}
+
 // The game's icon, size x size RGBA bytes, for the page's favicon.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* mirtok_icon(int size) {
     Page& p = page();
