@@ -577,6 +577,51 @@ async function loadingLine(browser, origin) {
   await context.close();
 }
 
+// Before the script has run, the stage's box already has the stage's proportions and the
+// place and size the script gives it: nothing moves when the game arrives.
+async function firstBox(browser, origin) {
+  const forms = [
+    ['a desktop window', { width: 808, height: 616 }, false],
+    ['a small window', { width: 420, height: 300 }, false],
+    ['a phone', { width: 412, height: 823 }, true],
+    ['a tablet turned', { width: 1180, height: 820 }, true],
+    ['a dense tablet turned', { width: 1180, height: 820, deviceScaleFactor: 2 }, true],
+  ];
+  for (const [what, size, touch] of forms) {
+    const context = await browser.createBrowserContext();
+    let held = null;
+    const page = await interceptedPage(context, '.js', (request) => { held = request; });
+    await page.setViewport({ deviceScaleFactor: 1, ...size, hasTouch: touch, isMobile: touch });
+    await page.evaluateOnNewDocument(() => {
+      window.__shifted = 0;
+      new PerformanceObserver((list) => {
+        for (const entry of list.getEntries()) {
+          window.__shifted += entry.value;
+        }
+      }).observe({ type: 'layout-shift', buffered: true });
+    });
+    const box = () => page.evaluate(() => {
+      const r = document.getElementById('stage').getBoundingClientRect();
+      return { x: r.left, y: r.top, width: r.width, height: r.height };
+    });
+    await page.goto(`${origin}/?seed=2`, { waitUntil: 'domcontentloaded' });
+    await waitFor('the script asked for', boundMs, () => held);
+    const before = await box();
+    held.continue();
+    await waitForFirstPicture(page);
+    const after = await box();
+    const near = (a, b) => Math.abs(a - b) <= 1;
+    check(`${what}: before the script, the stage's box has its proportions`,
+          Math.abs(before.width / before.height - 460 / 370) < 0.01, JSON.stringify(before));
+    check(`${what}: ... and the place and size the script gives it`,
+          near(before.x, after.x) && near(before.y, after.y) && near(before.width, after.width) &&
+          near(before.height, after.height), `${JSON.stringify(before)} then ${JSON.stringify(after)}`);
+    const shifted = await page.evaluate(() => window.__shifted);
+    console.log(`figure: ${what}: layout shift ${shifted.toFixed(4)} to the first deal`);
+    await context.close();
+  }
+}
+
 // What the page says when the game cannot start, and whether a Retry (where it helps) plays.
 async function cannotStart(browser, origin) {
   const cases = [
@@ -1184,6 +1229,7 @@ async function main() {
       density: () => densityChanges(browser, origin),
       bounded: () => densityBounded(origin),
       loading: () => loadingLine(browser, origin),
+      'first-box': () => firstBox(browser, origin),
       failing: () => cannotStart(browser, origin),
       settings: () => settingsLiveOn(browser, origin),
       storage: () => storageRefused(browser, origin),
