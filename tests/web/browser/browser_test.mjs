@@ -578,8 +578,19 @@ async function loadingLine(browser, origin) {
 }
 
 // Before the script has run, the stage's box already has the stage's proportions and the
-// place and size the script gives it: nothing moves when the game arrives.
-async function firstBox(browser, origin) {
+// place and size the script gives it: nothing moves when the game arrives. In a browser of its
+// own, as the screens' are.
+async function firstBox(origin) {
+  const profile = fs.mkdtempSync(path.join(options.work, 'profile-'));
+  const browser = await launchChromium(findChromium(), profile, { protocolTimeout: 30000 });
+  try {
+    await firstBoxIn(browser, origin);
+  } finally {
+    await browser.close();
+  }
+}
+
+async function firstBoxIn(browser, origin) {
   const forms = [
     ['a desktop window', { width: 808, height: 616 }, false],
     ['a small window', { width: 420, height: 300 }, false],
@@ -607,6 +618,7 @@ async function firstBox(browser, origin) {
     await page.goto(`${origin}/?seed=2`, { waitUntil: 'domcontentloaded' });
     await waitFor('the script asked for', boundMs, () => held);
     const before = await box();
+    page.allow();  // the worker's script, later, goes through
     held.continue();
     await waitForFirstPicture(page);
     const after = await box();
@@ -1229,7 +1241,7 @@ async function main() {
       density: () => densityChanges(browser, origin),
       bounded: () => densityBounded(origin),
       loading: () => loadingLine(browser, origin),
-      'first-box': () => firstBox(browser, origin),
+      'first-box': () => firstBox(origin),
       failing: () => cannotStart(browser, origin),
       settings: () => settingsLiveOn(browser, origin),
       storage: () => storageRefused(browser, origin),
