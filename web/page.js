@@ -710,8 +710,9 @@ var mirtokPage = (function () {
     }
   }
 
-  // AGAIN: Play again, after which the keypad has the focus and the new deal is told.
-  function startGame(again) {
+  // AGAIN: Play again, after which the new deal is told, and with FOCUS the keypad has the
+  // focus.
+  function startGame(again, focus) {
     document.getElementById('thanks').hidden = true;
     canvas.hidden = false;
     if (!ccall('mirtok_start', 'number', ['string', 'number'], [seedText(), fitted.scale])) {
@@ -724,7 +725,11 @@ var mirtokPage = (function () {
     readerUpdate();
     if (again) {
       readerTell([UTF8ToString(Module._mirtok_deal_news())]);
-      readerFocusLater(null);
+      if (focus) {
+        readerFocusLater(null);
+      } else if (document.activeElement) {
+        document.activeElement.blur();
+      }
     }
     schedule();
   }
@@ -756,8 +761,11 @@ var mirtokPage = (function () {
     window.addEventListener('keydown', onKey(Kind.KeyDown));
     window.addEventListener('keyup', onKey(Kind.KeyUp));
     document.addEventListener('visibilitychange', onVisibility);
-    document.getElementById('again').addEventListener('click', guard(function () {
-      startGame(true);
+    // Pressed from the keyboard or a screen reader (a click of no mouse button), Play again
+    // gives the keypad the focus; after the mouse or a finger the focus stays on the page, so
+    // that Enter does nothing there, as in the game.
+    document.getElementById('again').addEventListener('click', guard(function (e) {
+      startGame(true, e.detail === 0);
     }));
     readerAttach();
   }
@@ -799,7 +807,7 @@ var mirtokPage = (function () {
   Module.onRuntimeInitialized = guard(function () {
     loaded = true;
     attach();
-    startGame(false);
+    startGame(false, false);
   });
 
   followViewport();

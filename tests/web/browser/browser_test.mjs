@@ -711,6 +711,8 @@ async function settingsLiveOn(browser, origin) {
   check("Play again's focus ring is the game's purple", ring === 'rgb(153, 0, 204)', ring);
   await page.click('#again');
   await expectPicture(page, 'Play again starts with the stored level', shot(seed, 1, ['--button', 'level', '--button', 'level']));
+  check('Play again by the mouse leaves the focus on the page', !(await focusedId(page)).startsWith('reader-'),
+        await focusedId(page));
   await reload(page);
   const twoLevels = shot(seed, 1, ['--button', 'level', '--button', 'level']);
   await expectPicture(page, 'the level survives a reload after Exit', twoLevels);
