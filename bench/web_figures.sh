@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The web page's figures beside the desktop game's, with the bars the page must keep.
 #
-# Usage: bench/web_figures.sh      (RUNS=5 IDLE_SECONDS=10 PAGE=build/web; scripts/web and the default
-#                                   preset must have been built; CHROMIUM picks a browser)
+# Usage: bench/web_figures.sh      (RUNS=5 IDLE_SECONDS=10 LIGHTHOUSE_RUNS=3 PAGE=build/web;
+#                                   scripts/web and the default preset must have been built;
+#                                   CHROMIUM picks a browser)
 #
 #   size       the page's files raw and gzipped (-9); the desktop's program file, stripped
 #   load       page: navigation start to the first deal drawn, headless Chromium on 127.0.0.1,
@@ -21,6 +22,8 @@
 #              answer's due frames were shown (a frame is due each 1/15 s while the answer
 #              animates; one that the page ran late, catching up, shows no picture of its own).
 #              answer-pictures gives the answers' pictures on the game's own clock beside.
+#   Lighthouse its performance score and metrics (12.2.3, its emulated phone and a desktop),
+#              medians of LIGHTHOUSE_RUNS, with how many runs gave each; measured, not barred
 # Medians of RUNS. Exits 1 when a bar is missed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -62,12 +65,16 @@ single_raw=$(bytes "$page/mirtok-calculator.html")
 single_gz=$(gzipped "$page/mirtok-calculator.html")
 
 runner=$(tests/web/browser/modules)
-cp bench/web_figures.mjs tests/web/browser/page_host.mjs web/serve.mjs "$runner/"
+cp bench/web_figures.mjs bench/web_lighthouse.mjs tests/web/browser/page_host.mjs web/serve.mjs \
+    "$runner/"
 mkdir -p "$work/profile"
 # The two presses the phone's taps make on seed 1's first deal.
 due=$("$answers" 1 0,0 1,0 | paste -sd,)
 node "$runner/web_figures.mjs" "$(cd "$page" && pwd)" "$chromium" "$work/profile" "$runs" "$idle" \
     "$due" >"$work/page.json"
+mkdir -p "$work/lighthouse-profile"
+node "$runner/web_lighthouse.mjs" "$(cd "$page" && pwd)" "$chromium" "$work/lighthouse-profile" \
+    "${LIGHTHOUSE_RUNS:-3}" >"$work/lighthouse.json"
 field() { node -e "process.stdout.write(String(JSON.parse(require('fs').readFileSync('$work/page.json'))['$1']))"; }
 # phone RATE TAP KEY: a figure of the first (0) or later (1) tap at that throttling.
 phone() { node -e "process.stdout.write(String(JSON.parse(require('fs').readFileSync('$work/page.json')).phone['$1'][$2]['$3']))"; }
@@ -166,6 +173,9 @@ for rate in 1 4 6; do
             "$rate" "$name" "$script_ms" "$thread_ms" "$shown" "$wanted" "$bars"
     done
 done
+lighthouse() { node -e "process.stdout.write(JSON.parse(require('fs').readFileSync('$work/lighthouse.json'))['$1'].text)"; }
+printf '| Lighthouse performance, phone: score; metrics | %s | | measured |\n' "$(lighthouse mobile)"
+printf '| Lighthouse performance, desktop: score; metrics | %s | | measured |\n' "$(lighthouse desktop)"
 echo "the game's own clock shows $(paste -sd' ' <<<"${due//,/$'\n'}") pictures in the two answers"
 echo "page loads (ms): $(node -e "console.log(JSON.parse(require('fs').readFileSync('$work/page.json')).loadsMs.map((x) => x.toFixed(1)).join(' '))")"
 exit $status

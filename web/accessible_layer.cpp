@@ -113,13 +113,15 @@ bool dealt(const LayerState& s) {
 
 void addText(LayerState& state, std::string id, std::string text, StageArea area) {
     if (!text.empty()) {
-        state.items.push_back({std::move(id), LayerItem::Kind::Text, std::move(text), area, true});
+        state.items.push_back(
+            {std::move(id), LayerItem::Kind::Text, std::move(text), area, true, std::nullopt});
     }
 }
 
-void addButton(LayerState& state, std::string id, std::string label, StageArea area, bool enabled) {
+void addButton(LayerState& state, std::string id, std::string label, StageArea area, bool enabled,
+               std::optional<bool> pressed = std::nullopt) {
     state.items.push_back(
-        {std::move(id), LayerItem::Kind::Button, std::move(label), area, enabled});
+        {std::move(id), LayerItem::Kind::Button, std::move(label), area, enabled, pressed});
 }
 
 void addStage(LayerState& state, const Clip& root, const movie::GameState& s) {
@@ -163,7 +165,8 @@ void addStage(LayerState& state, const Clip& root, const movie::GameState& s) {
     addText(state, "score", "Score: Hum. " + hum + ", Comp. " + root.variable("comptxt").toText(),
             {366, 305, 87, 42});
     if (shownChild(root, "snd")) {
-        addButton(state, "sound", state.soundLabel, areaOf(layout::soundToggleHitArea), true);
+        addButton(state, "sound", state.soundLabel, areaOf(layout::soundToggleHitArea), true,
+                  s.sounden != 0);
     }
 }
 
@@ -216,13 +219,17 @@ LayerState readLayer(const session::GameSession& session) {
     return state;
 }
 
+std::string dealText(const LayerState& state) {
+    return "New game. " + leftText(state.ind) + (state.turn.empty() ? "" : " " + state.turn);
+}
+
 std::vector<std::string> whatHappened(const LayerState& before, const LayerState& after) {
     std::vector<std::string> news;
     const std::string turnNow = after.turn.empty() ? "" : " " + after.turn;
     const bool newDeal = dealt(after) && (!dealt(before) || before.keyValues != after.keyValues ||
                                           before.ind != after.ind);
     if (newDeal) {
-        news.push_back("New game. " + leftText(after.ind) + turnNow);
+        news.push_back(dealText(after));
     } else if (after.ind != before.ind) {
         // The key's value is what the press took off; whose it was, the turn before it says.
         news.push_back(std::string(before.playersMove ? "You pressed " : "The computer pressed ") +
@@ -276,6 +283,9 @@ std::string layerJson(const LayerState& state, const std::vector<std::string>& n
         out += ",\"y\":" + player::numberText(item.area.y);
         out += ",\"w\":" + player::numberText(item.area.width);
         out += ",\"h\":" + player::numberText(item.area.height);
+        if (item.pressed) {
+            out += *item.pressed ? ",\"pressed\":true" : ",\"pressed\":false";
+        }
         out += item.enabled ? ",\"on\":true}" : ",\"on\":false}";
     }
     out += "],\"news\":[";

@@ -6,6 +6,7 @@
 // the stage at the control's place.
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,8 @@ struct LayerItem {
     Kind kind = Kind::Text;
     std::string text;
     StageArea area;
-    bool enabled = true;  // for a button: pressing it now does something
+    bool enabled = true;          // for a button: pressing it now does something
+    std::optional<bool> pressed;  // for a toggle: whether it is on
     bool operator==(const LayerItem&) const = default;
 };
 
@@ -55,6 +57,9 @@ LayerState readLayer(const session::GameSession& session);
 // What happened between two readings, as the player would be told it, one text a line; the
 // game's own texts stand as they are. Empty when nothing worth saying happened.
 std::vector<std::string> whatHappened(const LayerState& before, const LayerState& after);
+
+// The deal as a player is told it when a game starts: "New game. 34 left. Your turn: any key."
+std::string dealText(const LayerState& state);
 
 // The state and the news as the page's script reads them (JSON).
 std::string layerJson(const LayerState& state, const std::vector<std::string>& news);

@@ -76,4 +76,8 @@ const std::string* BrowserGame::describe() {
     return &description_;
 }
 
+std::string BrowserGame::dealNews() const {
+    return dealText(readLayer(*session_));
+}
+
 }  // namespace mirtok::web

@@ -75,6 +75,8 @@ class BrowserGame final {
     // reads the stage only after a draw that drew, or when the turn's flags moved (the keys
     // lock without a change to the picture when the computer is asked to begin).
     const std::string* describe();
+    // The deal as the player is told it when the game starts again (dealText).
+    std::string dealNews() const;
 
   private:
     int turnFlags() const;

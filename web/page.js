@@ -334,20 +334,38 @@ var mirtokPage = (function () {
   // reader reads the game and can press its keys and buttons. A press is a click on the stage
   // at the control's place, through the game's own input, as the mouse's. The mouse and the
   // fingers pass through it to the canvas. A polite live region tells what just happened.
+  // The keys are one grid, a single tab stop that the arrow keys move within; the help's
+  // items are a dialog.
   let reader = null;
   let readerNews = null;
+  let readerGrid = null;
+  let readerDialog = null;
+  let readerCells = [];
   const readerItems = new Map();  // an item's id: its element and its last description
-  // Where the focus goes when its control leaves: the help's OK and the Help button stand
-  // in for each other.
-  const readerFocusMoves = { 'help': 'help-ok', 'help-ok': 'help' };
+  let rovingKey = 'bt00';  // the key that takes the keypad's tab stop
+  let helpFromLayer = false;  // the help was opened by the layer's Help (keys, a screen reader)
 
   function readerAttach() {
     reader = document.getElementById('reader');
     readerNews = document.getElementById('reader-news');
+    readerGrid = document.getElementById('reader-keys');
+    readerDialog = document.getElementById('reader-help');
+    readerCells = Array.from(readerGrid.querySelectorAll('[role="gridcell"]'));
     canvas.setAttribute('aria-hidden', 'true');  // the layer tells all the picture does
     if (window.ResizeObserver) {
       new ResizeObserver(guard(readerPlace)).observe(canvas);
     }
+    readerGrid.addEventListener('keydown', guard(onGridKey));
+    readerGrid.addEventListener('focusin', guard(function (e) {
+      if (e.target.dataset.id) {
+        rove(e.target.dataset.id);
+      }
+    }));
+    // Left, the keypad's stop goes where a key may be pressed, for the next time.
+    readerGrid.addEventListener('focusout', function () {
+      setTimeout(guard(function () { rove(null); }), 0);
+    });
+    markAttach();
   }
 
   function readerShow(shown) {
@@ -356,6 +374,7 @@ var mirtokPage = (function () {
     if (shown) {
       readerPlace();
     }
+    markUpdate();
   }
 
   // The layer takes the canvas's box inside their common container.
@@ -370,6 +389,21 @@ var mirtokPage = (function () {
     reader.style.top = (box.top - outer.top - container.clientTop) + 'px';
     reader.style.width = box.width + 'px';
     reader.style.height = box.height + 'px';
+    markUpdate();
+  }
+
+  const keyPlace = function (id) {
+    const key = /^bt([0-2])([0-2])$/.exec(id);
+    return key ? { row: Number(key[1]), column: Number(key[2]) } : null;
+  };
+
+  // Where an item's element lives: a key in its cell of the grid, the help's in the dialog.
+  function readerParent(id) {
+    const key = keyPlace(id);
+    if (key) {
+      return readerCells[3 * key.row + key.column];
+    }
+    return id.startsWith('help-') ? readerDialog : reader;
   }
 
   function readerElement(item) {
@@ -379,6 +413,9 @@ var mirtokPage = (function () {
     if (item.button) {
       element.type = 'button';
       element.addEventListener('click', guard(function () { readerPress(item.id); }));
+    }
+    if (keyPlace(item.id)) {
+      element.tabIndex = -1;
     }
     return element;
   }
@@ -392,18 +429,21 @@ var mirtokPage = (function () {
     }
     const description = JSON.parse(UTF8ToString(pointer));
     const focused = reader.contains(document.activeElement) ? document.activeElement : null;
+    const helpWasShown = !readerDialog.hidden;
     const shown = new Set();
-    let previous = null;
+    // The last element placed in each parent: a new one goes after it, as ids keep one order.
+    const last = new Map();
     for (const item of description.items) {
+      const parent = readerParent(item.id);
       let entry = readerItems.get(item.id);
       if (!entry) {
-        // Ids keep one order, so a new element goes after the one before it.
         entry = { element: readerElement(item), item: null };
         readerItems.set(item.id, entry);
+        const previous = last.get(parent);
         if (previous) {
           previous.after(entry.element);
         } else {
-          reader.prepend(entry.element);
+          parent.prepend(entry.element);
         }
       }
       const element = entry.element;
@@ -413,6 +453,9 @@ var mirtokPage = (function () {
       if (item.button) {
         element.setAttribute('aria-disabled', item.on ? 'false' : 'true');
       }
+      if (item.pressed !== undefined) {
+        element.setAttribute('aria-pressed', item.pressed ? 'true' : 'false');
+      }
       element.style.left = percent(item.x, stageWidth);
       element.style.top = percent(item.y, stageHeight);
       element.style.width = percent(item.w, stageWidth);
@@ -420,7 +463,9 @@ var mirtokPage = (function () {
       element.hidden = false;
       entry.item = item;
       shown.add(item.id);
-      previous = element;
+      last.set(parent, element);
+      // The next item of the layer itself goes after the grid or the dialog.
+      last.set(reader, parent === reader ? element : parent.closest('#reader > *'));
     }
     // (No destructuring here: Debian's emscripten minifies it wrongly.)
     readerItems.forEach(function (entry, id) {
@@ -428,34 +473,166 @@ var mirtokPage = (function () {
         entry.element.hidden = true;
       }
     });
+    readerGrid.hidden = !readerCells.some(function (cell) {
+      return cell.firstElementChild && !cell.firstElementChild.hidden;
+    });
+    readerDialog.hidden = !shown.has('help-ok');
+    rove(null);
     if (description.news.length) {
-      readerNews.replaceChildren();
-      for (const text of description.news) {
-        const line = document.createElement('p');
-        line.textContent = text;
-        readerNews.append(line);
-      }
+      readerTell(description.news);
     }
-    if (focused && focused.hidden) {
-      readerHandFocusOn(focused.dataset.id);
+    // The help takes the focus however it was opened. Closed, it gives the focus back where it
+    // was: to Help when the layer's Help opened it, else to the page, so that for a mouse's
+    // player Enter does nothing with the help closed, as in the game. After the event, so
+    // that the key whose press did it acts on nothing else.
+    if (!readerDialog.hidden && !helpWasShown) {
+      readerFocusLater('help-ok');
+    } else if (readerDialog.hidden && helpWasShown) {
+      if (helpFromLayer) {
+        readerFocusLater('help');
+      } else if (focused && document.activeElement === focused) {
+        focused.blur();
+      }
+      helpFromLayer = false;
+    } else if (focused && focused.hidden) {
+      readerFocusLater(null);
+    }
+    markUpdate();
+  }
+
+  function readerTell(lines) {
+    readerNews.replaceChildren();
+    for (const text of lines) {
+      const line = document.createElement('p');
+      line.textContent = text;
+      readerNews.append(line);
     }
   }
 
-  // A control that had the focus and left (the help opened or closed) hands it on; after
-  // the event, so that the key whose press did it acts on nothing else.
-  function readerHandFocusOn(id) {
+  // ID's control takes the focus once the event is over; null is the keypad's tab stop.
+  function readerFocusLater(id) {
     setTimeout(guard(function () {
-      const next = readerItems.get(readerFocusMoves[id]);
+      const next = readerItems.get(id || rovingKey);
       if (next && !next.element.hidden) {
         next.element.focus();
       }
     }), 0);
   }
 
+  // The keypad's one tab stop: the key ID, or with none, where the focus is not in the keypad,
+  // the first key that may be pressed now, so that one Tab reaches a key that plays.
+  function rove(id) {
+    const keys = [];
+    readerItems.forEach(function (entry, itemId) {
+      if (keyPlace(itemId) && !entry.element.hidden) {
+        keys.push(entry);
+      }
+    });
+    if (!keys.length) {
+      return;
+    }
+    if (id) {
+      rovingKey = id;
+    } else if (!readerGrid.contains(document.activeElement)) {
+      const stop = readerItems.get(rovingKey);
+      if (!stop || stop.element.hidden || !stop.item.on) {
+        rovingKey = (keys.find(function (entry) { return entry.item.on; }) || keys[0]).item.id;
+      }
+    }
+    for (const entry of keys) {
+      entry.element.tabIndex = entry.item.id === rovingKey ? 0 : -1;
+    }
+  }
+
+  // The arrow keys move within the keypad (the grid's pattern: no wrapping), Home and End to
+  // the row's ends, with Ctrl to the keypad's first and last keys.
+  function onGridKey(e) {
+    const at = keyPlace(e.target.dataset.id || '');
+    if (!at || e.altKey || e.metaKey) {
+      return;
+    }
+    let row = at.row;  // (not destructured: see above)
+    let column = at.column;
+    switch (e.key) {
+      case 'ArrowUp': row -= 1; break;
+      case 'ArrowDown': row += 1; break;
+      case 'ArrowLeft': column -= 1; break;
+      case 'ArrowRight': column += 1; break;
+      case 'Home': column = 0; row = e.ctrlKey ? 0 : row; break;
+      case 'End': column = 2; row = e.ctrlKey ? 2 : row; break;
+      default: return;
+    }
+    e.preventDefault();
+    const next = readerItems.get(`bt${Math.min(2, Math.max(0, row))}${Math.min(2, Math.max(0, column))}`);
+    if (next && !next.element.hidden) {
+      rove(next.item.id);
+      next.element.focus();
+    }
+  }
+
+  // --- The focus mark ------------------------------------------------------------------------
+  // Where the keyboard's focus is, drawn by the page over the stage in the game's purple: a
+  // rounded frame around the focused key or button. Only for the keyboard (:focus-visible, and
+  // no pointer since the last key): with the mouse or a finger the stage shows as drawn.
+  let mark = null;
+  let pointerLast = false;
+
+  function markAttach() {
+    mark = document.getElementById('focus-mark');
+    const update = guard(markUpdate);
+    document.addEventListener('focusin', update);
+    document.addEventListener('focusout', function () { setTimeout(update, 0); });
+    for (const type of ['mousedown', 'touchstart', 'pointerdown']) {
+      window.addEventListener(type, function () {
+        pointerLast = true;
+        update();
+      }, { capture: true, passive: true });
+    }
+    window.addEventListener('keydown', function () {
+      pointerLast = false;
+      setTimeout(update, 0);
+    }, { capture: true });
+  }
+
+  function focusVisible(element) {
+    try {
+      return element.matches(':focus-visible');
+    } catch (error) {
+      return !pointerLast;  // a browser without the selector: the last input decides
+    }
+  }
+
+  function markUpdate() {
+    if (!mark) {
+      return;
+    }
+    const focused = document.activeElement;
+    const on = running && !reader.hidden && focused && focused.parentElement &&
+               reader.contains(focused) && focused.tagName === 'BUTTON' && !focused.hidden &&
+               !pointerLast && focusVisible(focused);
+    if (!on) {
+      mark.hidden = true;
+      return;
+    }
+    const stage = mark.parentElement.getBoundingClientRect();
+    const box = focused.getBoundingClientRect();
+    const unit = canvas.getBoundingClientRect().width / stageWidth;
+    const pad = 4 * unit;
+    Object.assign(mark.style, {
+      left: `${box.left - stage.left - pad}px`, top: `${box.top - stage.top - pad}px`,
+      width: `${box.width + 2 * pad}px`, height: `${box.height + 2 * pad}px`,
+      borderWidth: `${2 * unit}px`, borderRadius: `${8 * unit}px`,
+    });
+    mark.hidden = false;
+  }
+
   function readerPress(id) {
     const entry = readerItems.get(id);
     if (!running || !entry || entry.element.hidden) {
       return;
+    }
+    if (id === 'help') {
+      helpFromLayer = true;
     }
     const x = entry.item.x + entry.item.w / 2;
     const y = entry.item.y + entry.item.h / 2;
@@ -533,7 +710,9 @@ var mirtokPage = (function () {
     }
   }
 
-  function startGame() {
+  // AGAIN: Play again, after which the new deal is told, and with FOCUS the keypad has the
+  // focus.
+  function startGame(again, focus) {
     document.getElementById('thanks').hidden = true;
     canvas.hidden = false;
     if (!ccall('mirtok_start', 'number', ['string', 'number'], [seedText(), fitted.scale])) {
@@ -544,6 +723,14 @@ var mirtokPage = (function () {
     paint(true);
     readerShow(true);
     readerUpdate();
+    if (again) {
+      readerTell([UTF8ToString(Module._mirtok_deal_news())]);
+      if (focus) {
+        readerFocusLater(null);
+      } else if (document.activeElement) {
+        document.activeElement.blur();
+      }
+    }
     schedule();
   }
 
@@ -574,7 +761,12 @@ var mirtokPage = (function () {
     window.addEventListener('keydown', onKey(Kind.KeyDown));
     window.addEventListener('keyup', onKey(Kind.KeyUp));
     document.addEventListener('visibilitychange', onVisibility);
-    document.getElementById('again').addEventListener('click', guard(startGame));
+    // Pressed from the keyboard or a screen reader (a click of no mouse button), Play again
+    // gives the keypad the focus; after the mouse or a finger the focus stays on the page, so
+    // that Enter does nothing there, as in the game.
+    document.getElementById('again').addEventListener('click', guard(function (e) {
+      startGame(true, e.detail === 0);
+    }));
     readerAttach();
   }
 
@@ -615,7 +807,7 @@ var mirtokPage = (function () {
   Module.onRuntimeInitialized = guard(function () {
     loaded = true;
     attach();
-    startGame();
+    startGame(false, false);
   });
 
   followViewport();

@@ -61,20 +61,26 @@ class LocalStorage final : public web::TextStorage {
   public:
     std::optional<std::string> get(std::string_view key) const override {
         const std::string k(key);
-        std::string text(capacity, '\0');
-        const int length = page_storage_get(k.c_str(), text.data(), capacity);
-        if (length < 0 || length >= capacity) {
-            return std::nullopt;  // missing, refused, or larger than any store
+        // Its length first, then the text in a buffer of that size; another tab may write
+        // between the two calls, and then the text is asked for again at its new length.
+        int length = page_storage_get(k.c_str(), nullptr, 0);
+        for (int tries = 0; tries < 3 && length >= 0 && length < maxLength; ++tries) {
+            std::string text(static_cast<std::size_t>(length) + 1, '\0');
+            const int now = page_storage_get(k.c_str(), text.data(), length + 1);
+            if (now == length) {
+                text.resize(static_cast<std::size_t>(length));
+                return text;
+            }
+            length = now;
         }
-        text.resize(static_cast<std::size_t>(length));
-        return text;
+        return std::nullopt;  // missing, refused, or larger than any store
     }
     bool set(std::string_view key, std::string_view text) override {
         return page_storage_set(std::string(key).c_str(), std::string(text).c_str()) != 0;
     }
 
   private:
-    static constexpr int capacity = 128 * 1024;
+    static constexpr int maxLength = 128 * 1024;
 };
 
 class WebAudioSink final : public player::SoundSink {
@@ -219,6 +225,14 @@ EMSCRIPTEN_KEEPALIVE const char* mirtok_describe() {
     web::BrowserGame* game = page().game.get();
     const std::string* description = game ? game->describe() : nullptr;
     return description ? description->c_str() : nullptr;
+}
+
+// What the player is told of the deal when Play again starts a game (valid until the next call).
+EMSCRIPTEN_KEEPALIVE const char* mirtok_deal_news() {
+    static std::string text;
+    web::BrowserGame* game = page().game.get();
+    text = game ? game->dealNews() : "";
+    return text.c_str();
 }
 
 // The game's icon, size x size RGBA bytes, for the page's favicon.

@@ -35,12 +35,18 @@ function accepted(accept) {
   return allowed;
 }
 
+// The file URL names under ROOT: null for one outside it, '' for a path that is no name at
+// all (a bad percent-encoding, a NUL).
 function fileOf(root, url) {
   let name;
   try {
-    name = decodeURIComponent(new URL(url, 'http://x').pathname);
+    // A path of its own, even one that begins with two slashes, or an absolute URL.
+    name = decodeURIComponent(new URL(url.startsWith('/') ? 'http://x' + url : url).pathname);
   } catch (error) {
-    return null;
+    return '';
+  }
+  if (name.includes('\0')) {
+    return '';
   }
   if (name.endsWith('/')) {
     name += 'index.html';
@@ -49,15 +55,47 @@ function fileOf(root, url) {
   return file.startsWith(root + path.sep) ? file : null;
 }
 
-const isFile = (file) => fs.statSync(file, { throwIfNoEntry: false })?.isFile() ?? false;
+// Not a file too where a part of the path is one (ENOTDIR), or the name is too long.
+function isFile(file) {
+  try {
+    return fs.statSync(file, { throwIfNoEntry: false })?.isFile() ?? false;
+  } catch (error) {
+    return false;
+  }
+}
+
+// What went wrong while serving ends that response, never the server.
+function failed(response, error) {
+  console.error(`serve.mjs: ${error.message}`);
+  if (!response.headersSent) {
+    response.writeHead(500, { 'Content-Type': 'text/plain' }).end('server error\n');
+  } else {
+    response.destroy();
+  }
+}
 
 // A request handler serving the folder ROOT() names at the time of each request (a test
 // publishes a new version under the same address).
 export function siteHandler(root) {
+  const serve = fileServer(root);
   return (request, response) => {
-    const file = fileOf(path.resolve(root()), request.url);
+    try {
+      serve(request, response);
+    } catch (error) {
+      failed(response, error);
+    }
+  };
+}
+
+function fileServer(root) {
+  return (request, response) => {
     if (!['GET', 'HEAD'].includes(request.method)) {
       response.writeHead(405, { Allow: 'GET, HEAD' }).end();
+      return;
+    }
+    const file = fileOf(path.resolve(root()), request.url);
+    if (file === '') {
+      response.writeHead(400, { 'Content-Type': 'text/plain' }).end('bad path\n');
       return;
     }
     if (!file || !isFile(file)) {
@@ -85,12 +123,18 @@ export function siteHandler(root) {
       return;
     }
     headers['Content-Length'] = stat.size;
-    response.writeHead(200, headers);
     if (request.method === 'HEAD') {
-      response.end();
+      response.writeHead(200, headers).end();
       return;
     }
-    fs.createReadStream(sent).pipe(response);
+    // The file may be gone by now (a new version published over it): the headers wait until
+    // it is open.
+    const stream = fs.createReadStream(sent);
+    stream.on('error', (error) => failed(response, error));
+    stream.on('open', () => {
+      response.writeHead(200, headers);
+      stream.pipe(response);
+    });
   };
 }
 
@@ -109,6 +153,11 @@ if (import.meta.url === pathToFileURL(process.argv[1] || '').href) {
     console.error('usage: serve.mjs DIR [PORT]');
     process.exit(2);
   }
-  const server = await serveSite(path.resolve(root), Number(port));
+  const server = await serveSite(path.resolve(root), Number(port)).catch((error) => {
+    console.error(error.code === 'EADDRINUSE'
+      ? `serve.mjs: port ${port} of 127.0.0.1 is taken: name another (0 takes a free one)`
+      : `serve.mjs: cannot listen on 127.0.0.1:${port}: ${error.message}`);
+    process.exit(1);
+  });
   console.log(`serving ${root} at http://127.0.0.1:${server.address().port}/ (Ctrl-C ends)`);
 }

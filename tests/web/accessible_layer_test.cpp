@@ -193,9 +193,10 @@ TEST(AccessibleLayer, TellsTheEndWithTheGamesOwnTexts) {
 
         activate(f.game, end, "new-game");
         const LayerState fresh = read(f.game);
-        EXPECT_EQ(whatHappened(end, fresh),
-                  std::vector<std::string>{"New game. " + std::to_string(fresh.ind) +
-                                           " left. Your turn: any key."});
+        const std::string told =
+            "New game. " + std::to_string(fresh.ind) + " left. Your turn: any key.";
+        EXPECT_EQ(whatHappened(end, fresh), std::vector<std::string>{told});
+        EXPECT_EQ(dealText(fresh), told) << "as Play again tells it";
         EXPECT_EQ(item(fresh, "banner-result"), nullptr);
     }
     EXPECT_GT(lost, 0) << "the seeds cover a loss";
@@ -227,9 +228,12 @@ TEST(AccessibleLayer, TellsTheLevelAndTheSound) {
     LayerState after = read(f.game);
     EXPECT_EQ(whatHappened(before, after), std::vector<std::string>{"Level: 4"});
     EXPECT_EQ(item(after, "level")->text, "Level: 4");
+    EXPECT_EQ(item(after, "sound")->pressed, false) << "the toggle says its state";
     activate(f.game, after, "sound");
     EXPECT_EQ(whatHappened(after, read(f.game)), std::vector<std::string>{"Sound on"});
     EXPECT_EQ(item(read(f.game), "sound")->text, "Sound on");
+    EXPECT_EQ(item(read(f.game), "sound")->pressed, true);
+    EXPECT_FALSE(item(read(f.game), "help")->pressed) << "a plain button has no pressed state";
     EXPECT_TRUE(whatHappened(read(f.game), read(f.game)).empty());
 }
 
@@ -307,14 +311,21 @@ TEST(AccessibleLayer, SaysWhatHappenedBetweenTwoReadings) {
 
 TEST(AccessibleLayer, WritesJsonThePageParses) {
     LayerState s;
+    s.items.push_back({"a\"b",
+                       LayerItem::Kind::Button,
+                       "say \"hi\" \\ there",
+                       {1.5, 2, 3, 4},
+                       false,
+                       std::nullopt});
     s.items.push_back(
-        {"a\"b", LayerItem::Kind::Button, "say \"hi\" \\ there", {1.5, 2, 3, 4}, false});
-    s.items.push_back({"t", LayerItem::Kind::Text, "\u00a9 text", {0, 0, 460, 370}, true});
+        {"t", LayerItem::Kind::Text, "\u00a9 text", {0, 0, 460, 370}, true, std::nullopt});
+    s.items.push_back({"s", LayerItem::Kind::Button, "On", {0, 0, 1, 1}, true, true});
     EXPECT_EQ(layerJson(s, {"One.", "Two"}),
               "{\"items\":[{\"id\":\"a\\\"b\",\"button\":true,\"text\":\"say \\\"hi\\\" \\\\ "
               "there\",\"x\":1.5,\"y\":2,\"w\":3,\"h\":4,\"on\":false},{\"id\":\"t\",\"button\":"
-              "false,\"text\":\"\u00a9 text\",\"x\":0,\"y\":0,\"w\":460,\"h\":370,\"on\":true}],"
-              "\"news\":[\"One.\",\"Two\"]}");
+              "false,\"text\":\"\u00a9 text\",\"x\":0,\"y\":0,\"w\":460,\"h\":370,\"on\":true},"
+              "{\"id\":\"s\",\"button\":true,\"text\":\"On\",\"x\":0,\"y\":0,\"w\":1,\"h\":1,"
+              "\"pressed\":true,\"on\":true}],\"news\":[\"One.\",\"Two\"]}");
 }
 
 }  // namespace

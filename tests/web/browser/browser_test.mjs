@@ -93,32 +93,69 @@ async function canvasBox(page) {
   });
 }
 
+// The focus mark's box in device pixels of the viewport, a pixel more on every side for its
+// anti-aliased edge; null while it is not shown.
+async function markBox(page) {
+  return page.evaluate(() => {
+    const mark = document.getElementById('focus-mark');
+    if (!mark || mark.hidden) {
+      return null;
+    }
+    const r = mark.getBoundingClientRect();
+    const dpr = window.devicePixelRatio;
+    const x = Math.floor(r.left * dpr) - 1;
+    const y = Math.floor(r.top * dpr) - 1;
+    return { x, y, width: Math.ceil(r.right * dpr) + 1 - x, height: Math.ceil(r.bottom * dpr) + 1 - y };
+  });
+}
+
+const inBox = (box, x, y) => box && x >= box.x && x < box.x + box.width && y >= box.y &&
+                             y < box.y + box.height;
+
 // The whole viewport as the screen shows it (a clip would ignore the page's zoom): the stage's
 // device pixels cut out of it, and how many pixels outside the stage are not the white paper.
-async function screenPicture(page) {
+// Where the keyboard's focus mark shows, the stage's pixels under it are taken from EXPECTED
+// (the picture the stage should show; the canvas itself is checked apart) and `marked` counts
+// the pixels the mark changed.
+async function screenPicture(page, expected = null) {
   const screen = PNG.sync.read(Buffer.from(await page.screenshot()));
   const { box, dpr } = await page.evaluate(() => {
     const r = document.getElementById('game').getBoundingClientRect();
     return { box: { x: r.left, y: r.top, width: r.width, height: r.height },
              dpr: window.devicePixelRatio };
   });
+  const mark = await markBox(page);
   const x = Math.round(box.x * dpr);
   const y = Math.round(box.y * dpr);
   const width = Math.round((box.x + box.width) * dpr) - x;
   const height = Math.round((box.y + box.height) * dpr) - y;
   const stagePart = new PNG({ width: Math.max(0, width), height: Math.max(0, height) });
   let outside = 0;
+  let marked = 0;
+  const sameSize = expected && expected.width === width && expected.height === height;
   for (let row = 0; row < screen.height; ++row) {
     for (let column = 0; column < screen.width; ++column) {
       const i = (row * screen.width + column) * 4;
-      if (column >= x && column < x + width && row >= y && row < y + height) {
-        screen.data.copy(stagePart.data, ((row - y) * width + column - x) * 4, i, i + 4);
+      const stageAt = ((row - y) * width + column - x) * 4;
+      const onStage = column >= x && column < x + width && row >= y && row < y + height;
+      if (inBox(mark, column, row)) {
+        // What the stage shows there without the mark: the picture expected, or the paper.
+        const under = onStage && sameSize ? expected.data.subarray(stageAt, stageAt + 3)
+                                          : Buffer.from([255, 255, 255]);
+        if (onStage) {
+          (sameSize ? expected.data : screen.data).copy(stagePart.data, stageAt,
+                                                        sameSize ? stageAt : i,
+                                                        (sameSize ? stageAt : i) + 4);
+        }
+        marked += Number(Buffer.compare(under, screen.data.subarray(i, i + 3)) !== 0);
+      } else if (onStage) {
+        screen.data.copy(stagePart.data, stageAt, i, i + 4);
       } else if (screen.data[i] !== 255 || screen.data[i + 1] !== 255 || screen.data[i + 2] !== 255) {
         ++outside;
       }
     }
   }
-  return { stage: stagePart, outside: outside };
+  return { stage: stagePart, outside: outside, marked: marked, mark: mark };
 }
 
 // --- the checks -----------------------------------------------------------------------------------
@@ -148,9 +185,11 @@ async function expectPicture(page, what, expected) {
   }
   check(`${what}: canvas`, differing(last, expected) === 0,
         `${differing(last, expected)} pixels differ`);
-  const screen = await screenPicture(page);
-  check(`${what}: on screen`, differing(screen.stage, expected) === 0 && screen.outside === 0,
+  const screen = await screenPicture(page, expected);
+  check(`${what}: on screen${screen.mark ? ', but for the focus mark' : ''}`,
+        differing(screen.stage, expected) === 0 && screen.outside === 0,
         `${differing(screen.stage, expected)} pixels differ, ${screen.outside} beside the stage`);
+  return screen;
 }
 
 // The renderer's scale the page chose.
@@ -538,6 +577,63 @@ async function loadingLine(browser, origin) {
   await context.close();
 }
 
+// Before the script has run, the stage's box already has the stage's proportions and the
+// place and size the script gives it: nothing moves when the game arrives. In a browser of its
+// own, as the screens' are.
+async function firstBox(origin) {
+  const profile = fs.mkdtempSync(path.join(options.work, 'profile-'));
+  const browser = await launchChromium(findChromium(), profile, { protocolTimeout: 30000 });
+  try {
+    await firstBoxIn(browser, origin);
+  } finally {
+    await browser.close();
+  }
+}
+
+async function firstBoxIn(browser, origin) {
+  const forms = [
+    ['a desktop window', { width: 808, height: 616 }, false],
+    ['a small window', { width: 420, height: 300 }, false],
+    ['a phone', { width: 412, height: 823 }, true],
+    ['a tablet turned', { width: 1180, height: 820 }, true],
+    ['a dense tablet turned', { width: 1180, height: 820, deviceScaleFactor: 2 }, true],
+  ];
+  for (const [what, size, touch] of forms) {
+    const context = await browser.createBrowserContext();
+    let held = null;
+    const page = await interceptedPage(context, '.js', (request) => { held = request; });
+    await page.setViewport({ deviceScaleFactor: 1, ...size, hasTouch: touch, isMobile: touch });
+    await page.evaluateOnNewDocument(() => {
+      window.__shifted = 0;
+      new PerformanceObserver((list) => {
+        for (const entry of list.getEntries()) {
+          window.__shifted += entry.value;
+        }
+      }).observe({ type: 'layout-shift', buffered: true });
+    });
+    const box = () => page.evaluate(() => {
+      const r = document.getElementById('stage').getBoundingClientRect();
+      return { x: r.left, y: r.top, width: r.width, height: r.height };
+    });
+    await page.goto(`${origin}/?seed=2`, { waitUntil: 'domcontentloaded' });
+    await waitFor('the script asked for', boundMs, () => held);
+    const before = await box();
+    page.allow();  // the worker's script, later, goes through
+    held.continue();
+    await waitForFirstPicture(page);
+    const after = await box();
+    const near = (a, b) => Math.abs(a - b) <= 1;
+    check(`${what}: before the script, the stage's box has its proportions`,
+          Math.abs(before.width / before.height - 460 / 370) < 0.01, JSON.stringify(before));
+    check(`${what}: ... and the place and size the script gives it`,
+          near(before.x, after.x) && near(before.y, after.y) && near(before.width, after.width) &&
+          near(before.height, after.height), `${JSON.stringify(before)} then ${JSON.stringify(after)}`);
+    const shifted = await page.evaluate(() => window.__shifted);
+    console.log(`figure: ${what}: layout shift ${shifted.toFixed(4)} to the first deal`);
+    await context.close();
+  }
+}
+
 // What the page says when the game cannot start, and whether a Retry (where it helps) plays.
 async function cannotStart(browser, origin) {
   const cases = [
@@ -615,6 +711,8 @@ async function settingsLiveOn(browser, origin) {
   check("Play again's focus ring is the game's purple", ring === 'rgb(153, 0, 204)', ring);
   await page.click('#again');
   await expectPicture(page, 'Play again starts with the stored level', shot(seed, 1, ['--button', 'level', '--button', 'level']));
+  check('Play again by the mouse leaves the focus on the page', !(await focusedId(page)).startsWith('reader-'),
+        await focusedId(page));
   await reload(page);
   const twoLevels = shot(seed, 1, ['--button', 'level', '--button', 'level']);
   await expectPicture(page, 'the level survives a reload after Exit', twoLevels);
@@ -750,7 +848,8 @@ async function accessibleNodes(page) {
     return nodes.filter((n) => !n.ignored).map((n) => {
       const property = (name) => (n.properties || []).find((p) => p.name === name)?.value.value;
       return { role: n.role?.value, name: n.name?.value ?? '', disabled: property('disabled') === true,
-               live: property('live') };
+               live: property('live'), description: n.description?.value ?? '',
+               pressed: property('pressed'), modal: property('modal') };
     });
   } finally {
     await cdp.detach();
@@ -804,24 +903,35 @@ async function accessibleLayer(browser, origin) {
   check('layer: a key lies where it is drawn', places.key.join() === [195, 205].join(),
         JSON.stringify(places.key));
 
-  // Tab walks the sixteen controls, then leaves the game; Shift+Tab comes back.
+  // Tab walks the keypad (one stop) and the seven buttons, then leaves the game; Shift+Tab
+  // comes back.
   const walked = [];
-  for (let i = 0; i < 17; ++i) {
+  for (let i = 0; i < 9; ++i) {
     await page.keyboard.press('Tab');
     walked.push(await focusedId(page));
   }
-  check('layer: Tab goes through every control in order',
-        walked.slice(0, 16).join() === ['bt00', 'bt01', 'bt02', 'bt10', 'bt11', 'bt12', 'bt20', 'bt21',
-                                        'bt22', 'new-game', 'comp-begins', 'level-button', 'help',
-                                        'more-games', 'exit', 'sound'].map((id) => 'reader-' + id).join(),
-        walked.join());
-  check('layer: Tab then leaves the game', !walked[16] || !walked[16].startsWith('reader-'), walked[16]);
+  const stops = ['bt00', 'new-game', 'comp-begins', 'level-button', 'help', 'more-games', 'exit',
+                 'sound'];
+  check('layer: Tab goes through every stop in order',
+        walked.slice(0, 8).join() === stops.map((id) => 'reader-' + id).join(), walked.join());
+  console.log(`figure: Tabs from the page's start to each control: ${stops.map((id, i) =>
+    `${id} ${i + 1}`).join(', ')} (any key 1)`);
+  check('layer: Tab then leaves the game', !walked[8] || !walked[8].startsWith('reader-'), walked[8]);
   await page.keyboard.down('Shift');
   await page.keyboard.press('Tab');
   await page.keyboard.up('Shift');
   check('layer: Shift+Tab comes back', (await focusedId(page)) === 'reader-sound');
-  await expectPicture(page, 'layer: focus draws nothing and Tab does nothing to the stage',
-                      shot(seed, 1, []));
+  const marked = await expectPicture(page, 'layer: Tab does nothing to the stage', shot(seed, 1, []));
+  check('layer: the focus is marked on the screen', marked.marked > 0, JSON.stringify(marked.mark));
+  nodes = await accessibleNodes(page);
+  const sound = nodes.find((n) => n.role === 'button' && n.name === 'Sound off');
+  check('layer: the sound toggle says it is not pressed', sound && sound.pressed === 'false',
+        JSON.stringify(sound));
+  const grid = nodes.filter((n) => n.role === 'grid');
+  check('layer: the keys are one grid of three rows of three cells',
+        grid.length === 1 && grid[0].name === 'Keys' &&
+        nodes.filter((n) => n.role === 'row').length === 3 &&
+        nodes.filter((n) => n.role === 'gridcell').length === 9, JSON.stringify(grid));
 
   // Enter on a key presses it, as a click there would.
   const value = Number(keys[5].name);  // row 1, column 2, in reading order
@@ -863,6 +973,12 @@ async function accessibleLayer(browser, origin) {
   check('layer: the help is read and the stage under it is not',
         texts(nodes).some((t) => t.startsWith('The Calculator has 9 keys arranged in 3 columns and 3 rows.')) &&
         namedButtons(nodes).join() === 'OK', namedButtons(nodes).join());
+  const dialog = nodes.find((n) => n.role === 'dialog');
+  const heading = await page.$eval('#reader-help-heading', (p) => p.textContent);
+  check('layer: the help is a modal dialog named by its heading, described by the rules',
+        dialog && dialog.name === heading && dialog.modal === true &&
+        dialog.description.startsWith('The Calculator has 9 keys') &&
+        dialog.description.endsWith('loses.'), JSON.stringify(dialog));
   check('layer: the focus goes to OK',
         await waitFor('OK focused', boundMs, async () => (await focusedId(page)) === 'reader-help-ok')
           .catch(() => false));
@@ -878,7 +994,8 @@ async function accessibleLayer(browser, origin) {
   steps.push('--sound');
   await expectPicture(page, "layer: a screen reader's click on the sound toggle", shot(seed, 1, steps));
   check('layer: the sound is told', (await news(page)).join() === 'Sound on');
-  check('layer: the toggle reads "Sound on"', namedButtons(await accessibleNodes(page)).includes('Sound on'));
+  check('layer: the toggle reads "Sound on", pressed',
+        (await accessibleNodes(page)).some((n) => n.name === 'Sound on' && n.pressed === 'true'));
 
   // To the end, by the first key that may be pressed; the end is told in the game's words.
   let said = [];
@@ -906,6 +1023,145 @@ async function accessibleLayer(browser, origin) {
         texts(nodes).join(' | '));
   check('layer: no key may be pressed once it is over', keyButtons(nodes).every((k) => k.disabled));
   await context.close();
+}
+
+// The keyboard's focus as a sighted player sees it: a mark around the focused key or button,
+// moving with the focus, at every density a screen may have; the mouse or a finger draws none.
+async function keyboardFocus(origin) {
+  const seed = 5;
+  const where = async (page) => page.evaluate(() => {
+    const mark = document.getElementById('focus-mark');
+    const focused = document.activeElement;
+    if (mark.hidden || !focused) {
+      return null;
+    }
+    const m = mark.getBoundingClientRect();
+    const f = focused.getBoundingClientRect();
+    return { id: focused.id, around: m.left < f.left && m.top < f.top && m.right > f.right &&
+                                     m.bottom > f.bottom && m.width < f.width + 20 };
+  });
+  const markedAround = async (page, what, id, expected) => {
+    const at = await waitFor(`the mark at ${id}`, boundMs, async () => {
+      const w = await where(page);
+      return w && w.id === `reader-${id}` && w;
+    }).catch(() => null);
+    check(`${what}: the mark is around ${id}`, at && at.around, JSON.stringify(at));
+    const screen = await expectPicture(page, `${what}: the stage`, expected);
+    check(`${what}: the mark shows`, screen.marked > 0, `${screen.marked} pixels`);
+    return screen;
+  };
+  for (const density of [1, 1.25, 2.625]) {
+    const context = await (await screenBrowser(density)).createBrowserContext();
+    const viewport = { width: 800, height: 610, deviceScaleFactor: density };
+    const page = await openScreen(context, `${origin}/?seed=${seed}`, viewport, false, true);
+    const scale = await stageScale(page);
+    const d = `focus at ${density}x`;
+    const dealt = shot(seed, scale, []);
+    await page.keyboard.press('Tab');
+    await markedAround(page, `${d}, Tab`, 'bt00', dealt);
+    fs.writeFileSync(path.join(options.work, `focus-key-${density}.png`), await page.screenshot());
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('ArrowDown');
+    await markedAround(page, `${d}, Right and Down`, 'bt11', dealt);
+    await page.keyboard.press('Tab');
+    await markedAround(page, `${d}, Tab again`, 'new-game', dealt);
+    fs.writeFileSync(path.join(options.work, `focus-button-${density}.png`), await page.screenshot());
+    // The mouse on an empty place of the stage: the mark goes, the stage is as drawn.
+    await clickStage(page, { x: 250, y: 200 });
+    check(`${d}: the mouse ends the mark`, (await where(page)) === null);
+    await expectPicture(page, `${d}, the mouse: the stage as drawn`, dealt);
+    await pressAt(page, 1, 1, false);
+    check(`${d}: a key pressed by the mouse is not marked`, (await where(page)) === null);
+    await expectPicture(page, `${d}, the mouse: a press and the answer`,
+                        shot(seed, scale, ['--press', '1,1', '--frames', '30']));
+    await context.close();
+  }
+  await closeScreenBrowsers();
+
+  // At the page's own density: the keypad's stop follows the game, the help takes and gives
+  // back the focus by the keyboard and by the mouse, Play again gives it to the keypad.
+  const context = await (await screenBrowser(1)).createBrowserContext();
+  const viewport = { width: 800, height: 610, deviceScaleFactor: 1 };
+  const page = await openScreen(context, `${origin}/?seed=${seed}`, viewport, false, true);
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('ArrowRight');  // no wrapping: the row ends at its third key
+  check('focus: the arrows stop at the keypad\'s edge', (await focusedId(page)) === 'reader-bt12');
+  await page.keyboard.press('Home');
+  check('focus: Home goes to the row\'s first key', (await focusedId(page)) === 'reader-bt10');
+  await page.keyboard.down('Control');
+  await page.keyboard.press('End');
+  await page.keyboard.up('Control');
+  check('focus: Ctrl+End goes to the last key', (await focusedId(page)) === 'reader-bt22');
+  await page.keyboard.press('Enter');
+  let steps = ['--press', '2,2', '--frames', '30'];
+  await expectPicture(page, 'focus: Enter presses the key', shot(seed, 1, steps));
+  await waitFor('the answer told', boundMs, async () =>
+    (await news(page)).join().startsWith('The computer pressed')).catch(() => {});
+  // A key off the line says so and does nothing; the keypad's stop goes to one that plays.
+  const locked = await page.evaluate(() =>
+    document.querySelector('#reader-keys button[aria-disabled="true"]').id);
+  await page.focus(`#${locked}`);
+  await page.keyboard.press('Space');
+  await expectPicture(page, 'focus: Space on a key off the line does nothing', shot(seed, 1, steps));
+  await page.keyboard.press('Tab');
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('Tab');
+  await page.keyboard.up('Shift');
+  const stop = await page.evaluate(() => [document.activeElement.id,
+                                         document.activeElement.getAttribute('aria-disabled')]);
+  check('focus: one Tab into the keypad reaches a key that may be pressed',
+        stop[0].startsWith('reader-bt') && stop[1] === 'false', stop.join());
+  check('focus: the keypad is one tab stop',
+        (await page.$$eval('#reader-keys button[tabindex="0"]', (b) => b.length)) === 1);
+
+  // The help from the keyboard: the focus goes to OK and back to Help, marked all the way.
+  await page.focus('#reader-help');
+  await page.keyboard.press('Enter');
+  steps.push('--button', 'help');
+  await markedAround(page, 'focus: Enter on Help', 'help-ok', shot(seed, 1, steps));
+  fs.writeFileSync(path.join(options.work, 'focus-help-ok.png'), await page.screenshot());
+  await page.keyboard.press('Escape');
+  steps.push('--key', '27');
+  await markedAround(page, 'focus: Escape closes the help', 'help', shot(seed, 1, steps));
+  // From the mouse: the focus moves all the same, and nothing is drawn.
+  await clickStage(page, buttons.help);
+  steps.push('--button', 'help');
+  check('focus: the help opened by the mouse takes the focus',
+        await waitFor('OK focused', boundMs, async () => (await focusedId(page)) === 'reader-help-ok')
+          .catch(() => false));
+  check('focus: ... unmarked', (await where(page)) === null);
+  await expectPicture(page, 'focus: the help opened by the mouse', shot(seed, 1, steps));
+  await clickStage(page, { x: 415, y: 337 });
+  steps.push('--click', '415,337');
+  // Closed, it gives the focus back where it was: to the page, so that Enter does nothing.
+  check('focus: closed by the mouse, the help gives the focus back to the page',
+        await waitFor('nothing focused', boundMs, async () =>
+          !(await focusedId(page)).startsWith('reader-')).catch(() => false),
+        await focusedId(page));
+  check('focus: ... unmarked', (await where(page)) === null);
+  await page.keyboard.press('Enter');
+  await expectPicture(page, 'focus: the help closed by the mouse', shot(seed, 1, steps));
+
+  // Exit and Play again from the keyboard: the keypad has the focus, the new deal is told.
+  await page.focus('#reader-exit');
+  await page.keyboard.press('Enter');
+  check('focus: the farewell\'s Play again has the focus',
+        await waitFor('Play again focused', boundMs, async () => (await focusedId(page)) === 'again')
+          .catch(() => false));
+  await page.keyboard.press('Enter');
+  const again = await waitFor('the new deal told', boundMs, async () => {
+    const said = await news(page);
+    return (await focusedId(page)).startsWith('reader-bt') && said.length && said;
+  }).catch(() => []);
+  const ind = await page.evaluate(() => document.getElementById('reader-indicator').textContent);
+  check('focus: Play again gives the keypad the focus and tells the new deal',
+        again.join() === `New game. ${ind.replace('Indicator: ', '')} left. Your turn: any key.`,
+        `${again.join(' / ')} (${ind}, focus on ${await focusedId(page)})`);
+  await context.close();
+  await closeScreenBrowsers();
 }
 
 // A press, then another tab to the front: the page hidden runs its frames on a timer, so the
@@ -987,6 +1243,7 @@ async function main() {
       density: () => densityChanges(browser, origin),
       bounded: () => densityBounded(origin),
       loading: () => loadingLine(browser, origin),
+      'first-box': () => firstBox(origin),
       failing: () => cannotStart(browser, origin),
       settings: () => settingsLiveOn(browser, origin),
       storage: () => storageRefused(browser, origin),
@@ -995,6 +1252,7 @@ async function main() {
       errors: () => scriptErrorGoesOn(browser, origin),
       touch: () => touchPlays(browser, origin),
       layer: () => accessibleLayer(browser, origin),
+      focus: () => keyboardFocus(origin),
       hidden: () => hiddenTab(browser, origin),
       icon: () => (options.icon ? favicon(browser, origin) : null),
       'single-file': () => singleFile(browser),

@@ -12,6 +12,7 @@ import { execFileSync, spawnSync } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
+import net from 'node:net';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
 import zlib from 'node:zlib';
@@ -143,6 +144,83 @@ async function servedAsPublished(origin) {
   }
   const single = fs.readFileSync(path.join(site, 'mirtok-calculator.html'), 'utf8');
   check('the single-file page names no manifest', !single.includes('<link rel="manifest"'));
+}
+
+// A request as it comes, byte for byte, past what http.get would send; resolves to the status
+// (0 when the server closed without one).
+function rawRequest(origin, head) {
+  const { hostname, port } = new URL(origin);
+  return new Promise((resolve) => {
+    const socket = net.connect(Number(port), hostname);
+    let answer = '';
+    socket.setTimeout(boundMs, () => socket.destroy());
+    socket.on('connect', () => socket.write(Buffer.from(head, 'latin1')));
+    socket.on('data', (part) => { answer += part.toString('latin1'); });
+    socket.on('error', () => {});
+    socket.on('close', () => resolve(Number(/^HTTP\/1\.[01] (\d{3})/.exec(answer)?.[1] ?? 0)));
+  });
+}
+const boundMs = 10000;
+
+// Whatever a page in the same browser may send to 127.0.0.1: each request gets its answer,
+// and the server still serves the page after all of them.
+async function hostileRequests(origin) {
+  const asking = (target) => `GET ${target} HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n`;
+  const table = [
+    ['a NUL', asking('/%00'), 400],
+    ['a NUL before a known name', asking('/index.html%00.png'), 400],
+    ['a NUL byte as it is', asking('/index\0.html'), 400],
+    ['a cut percent-encoding', asking('/%E0%A4%A'), 400],
+    ['a percent sign with no digits', asking('/%ZZ'), 400],
+    ['an encoding of no character', asking('/%C0%AF'), 400],
+    ['a way out by dots', asking('/../../etc/passwd'), 404],
+    ['a way out by encoded slashes', asking('/..%2f..%2fetc%2fpasswd'), 404],
+    ['a file as a folder', asking('/index.html/x'), 404],
+    ['a name too long for the system', asking('/' + 'a'.repeat(5000)), 404],
+    ['a path of many slashes', asking('//' + '/'.repeat(2000)), 200],
+    ['an absolute URL', asking('http://elsewhere/index.html'), 200],
+    ['another method', 'DELETE /index.html HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n', 405],
+    ['no request line at all', 'NONSENSE\r\n\r\n', 400],
+    ['a header with no end', 'GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Long: ' +
+       'x'.repeat(20000) + '\r\n\r\n', 431],
+  ];
+  for (const [what, head, status] of table) {
+    const got = await rawRequest(origin, head);
+    check(`a hostile request, ${what}: ${status}`, got === status, String(got));
+  }
+
+  // A file that goes between its stat and its read (a new version published over it).
+  const createReadStream = fs.createReadStream;
+  const gone = path.join(options.work, 'site-gone');
+  fs.cpSync(site, gone, { recursive: true });
+  const server = await serveSite(gone);
+  const goneOrigin = `http://127.0.0.1:${server.address().port}`;
+  fs.createReadStream = (file, ...rest) => {
+    fs.rmSync(file, { force: true });
+    return createReadStream(file, ...rest);
+  };
+  let status;
+  try {
+    status = await rawRequest(goneOrigin, asking('/index.html'));
+  } finally {
+    fs.createReadStream = createReadStream;
+  }
+  check('a file gone between its stat and its read: 500', status === 500, String(status));
+  check('after it the server goes on', (await get(goneOrigin, 'sw.js')).status === 200);
+  server.close();
+
+  const page = await get(origin, 'index.html');
+  check('after every hostile request the page is still served',
+        page.status === 200 && page.body.equals(fs.readFileSync(path.join(site, 'index.html'))));
+
+  // A port already taken: one line that says so, and a failing exit.
+  const { port } = new URL(origin);
+  const taken = spawnSync(process.execPath, [new URL('./serve.mjs', import.meta.url).pathname,
+                                             site, port], { encoding: 'utf8', timeout: boundMs });
+  const lines = taken.stderr.trim().split('\n');
+  check('serve.mjs on a port that is taken: one line, a failing exit',
+        taken.status === 1 && lines.length === 1 && lines[0].includes(`port ${port}`) &&
+        lines[0].includes('taken'), `${taken.status}: ${taken.stderr}`);
 }
 
 // --- pictures ---------------------------------------------------------------------------------
@@ -330,6 +408,19 @@ function iconsDrawn(manifest) {
   }
 }
 
+const secondShortName = 'MIRTOK 2';
+
+// The manifest as the browser reads it for the page shown.
+async function manifestShown(page) {
+  const client = await page.createCDPSession();
+  try {
+    const { data } = await client.send('Page.getAppManifest');
+    return data ? JSON.parse(data) : {};
+  } finally {
+    await client.detach();
+  }
+}
+
 // A second version of the page, published from the link's outputs with a script and a wasm
 // that differ from the first's (a line more, a custom section more) and play the same game.
 function publishAnother() {
@@ -344,10 +435,18 @@ function publishAnother() {
   const payload = Buffer.concat([Buffer.from([name.length]), name, Buffer.from([2])]);
   fs.appendFileSync(path.join(linked, 'index.wasm'),
                     Buffer.concat([Buffer.from([0, payload.length]), payload]));
+  // A new name in the manifest too.
+  const source = path.join(options.work, 'source-2');
+  fs.mkdirSync(source, { recursive: true });
+  fs.copyFileSync(path.join(path.resolve(options.source), 'service_worker.js'),
+                  path.join(source, 'service_worker.js'));
+  const manifest = JSON.parse(fs.readFileSync(path.join(path.resolve(options.source),
+                                                        'manifest.webmanifest'), 'utf8'));
+  manifest.short_name = secondShortName;
+  fs.writeFileSync(path.join(source, 'manifest.webmanifest'), JSON.stringify(manifest));
   const out = path.join(options.work, 'site-2');
   execFileSync(process.execPath, [new URL('./publish.mjs', import.meta.url).pathname,
-                                  '--build', linked, '--source', path.resolve(options.source),
-                                  '--out', out], { stdio: ['ignore', 'ignore', 'inherit'] });
+                                  '--build', linked, '--source', source, '--out', out], { stdio: ['ignore', 'ignore', 'inherit'] });
   return out;
 }
 
@@ -453,6 +552,9 @@ async function offlineAndUpdated(browser, secondSite) {
   check('it fetched the new script and wasm, none of the old',
         JSON.stringify(await fetched(page)) === JSON.stringify([second.script, second.wasm].sort()),
         (await fetched(page)).join(' '));
+  check("the first visit after publishing has the new version's manifest",
+        (await manifestShown(page)).short_name === secondShortName,
+        (await manifestShown(page)).short_name);
   await plays(page, 'the new version', 7);
   await waitFor("the new version's files kept, the old ones dropped", 15000, async () => {
     const kept = await keptCaches(page);
@@ -465,6 +567,8 @@ async function offlineAndUpdated(browser, secondSite) {
   await offline();
   await visit(page, `${origin}/?seed=7`);
   check('offline, the new version plays', (await page.evaluate(() => self.mirtokVersion)) === 2);
+  check("offline, the new version's manifest is the one kept",
+        (await manifestShown(page)).short_name === secondShortName);
   check('offline, nothing of the old version is fetched',
         JSON.stringify(await fetched(page)) === JSON.stringify([second.script, second.wasm].sort()));
   await plays(page, 'the new version offline', 7);
@@ -493,6 +597,7 @@ async function main() {
   const started = Date.now();
   try {
     await servedAsPublished(origin);
+    await hostileRequests(origin);
     await slowLinkLoad(browser, origin);
     const secondSite = publishAnother();
     await offlineAndUpdated(browser, secondSite);

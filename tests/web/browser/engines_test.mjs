@@ -15,7 +15,7 @@ import { parseArgs } from 'node:util';
 import puppeteer from 'puppeteer-core';
 
 import { originOf, servePage } from './page_host.mjs';
-import { crop, decodePng, differing, shotPicture } from './pictures.mjs';
+import { crop, decodePng, differing, differingAround, shotPicture } from './pictures.mjs';
 import { startDriver } from './webdriver.mjs';
 import { waitFor } from './wait.mjs';
 
@@ -101,7 +101,7 @@ async function openWebKit(density) {
     await driver.close();
     throw error;
   }
-  const keys = { Escape: '\uE00C', Enter: '\uE007' };
+  const keys = { Escape: '\uE00C', Enter: '\uE007', Tab: '\uE004' };
   const tab = {
     goto: (url) => session.goto(url),
     reload: () => session.reload(),
@@ -148,13 +148,65 @@ async function canvasInScreenshot(tab) {
   });
 }
 
+// Where the keyboard's focus mark shows (a key such as Escape brought it), the pixels under
+// it are left out; all others must be mirtok-shot's.
 async function expectPicture(tab, what, expected) {
   let last = null;
+  let mark = null;
+  const wrong = () => {
+    if (!last) {
+      return 1;
+    }
+    return mark ? differingAround(last, expected, mark).outside : differing(last, expected);
+  };
   await waitFor(what, pictureMs, async () => {
+    mark = await markOnCanvas(tab);
     last = await canvasInScreenshot(tab);
-    return differing(last, expected) === 0;
+    return wrong() === 0;
   }).catch(() => {});
-  check(what, differing(last, expected) === 0, `${differing(last, expected)} pixels differ`);
+  check(`${what}${mark ? ', but for the focus mark' : ''}`, wrong() === 0,
+        `${wrong()} pixels differ`);
+}
+
+// The keyboard's focus mark, in device pixels of the canvas's crop and a pixel more on every
+// side; null while it is not shown.
+async function markOnCanvas(tab) {
+  return tab.evaluate(() => {
+    const mark = document.getElementById('focus-mark');
+    if (mark.hidden) {
+      return null;
+    }
+    const m = mark.getBoundingClientRect();
+    const c = document.getElementById('game').getBoundingClientRect();
+    const r = devicePixelRatio;
+    const x = Math.floor((m.left - c.left) * r) - 1;
+    const y = Math.floor((m.top - c.top) * r) - 1;
+    return { x, y, width: Math.ceil((m.right - c.left) * r) + 1 - x,
+             height: Math.ceil((m.bottom - c.top) * r) + 1 - y };
+  });
+}
+
+// Tab marks the focused key on the screen and changes nothing else; the mouse takes the mark
+// away, and the stage is mirtok-shot's to the pixel again.
+async function focusMarked(tab, s, expected) {
+  await tab.key('Tab');
+  const mark = await waitFor('the focus mark', pictureMs, () => markOnCanvas(tab)).catch(() => null);
+  const focused = await tab.evaluate(() => document.activeElement.id);
+  check(`${s}: Tab marks the keypad's first key`, mark && focused === 'reader-bt00',
+        `${focused} ${JSON.stringify(mark)}`);
+  if (mark) {
+    let counts = null;
+    await waitFor('the mark drawn', pictureMs, async () => {
+      const screen = await canvasInScreenshot(tab);
+      counts = screen ? differingAround(screen, expected, mark) : null;
+      return counts && counts.inside > 0;
+    }).catch(() => {});
+    check(`${s}: the mark shows, and nothing else changes`,
+          counts && counts.inside > 0 && counts.outside === 0, JSON.stringify(counts));
+  }
+  await clickStage(tab, { x: 250, y: 200 });  // no control there
+  check(`${s}: the mouse takes the mark away`, (await markOnCanvas(tab)) === null);
+  await expectPicture(tab, `${s}: the stage as drawn again`, expected);
 }
 
 async function firstPicture(tab) {
@@ -179,6 +231,7 @@ async function game(tab, origin, density, name) {
   check(`${s}: the density is ${density}`,
         (await tab.evaluate(() => devicePixelRatio)) === density);
   await expectPicture(tab, `${s}: the first deal`, shot([]));
+  await focusMarked(tab, s, shot([]));
   await clickStage(tab, keyCentre(1, 2));
   const answered = ['--press', '1,2', '--frames', '30'];
   await expectPicture(tab, `${s}: a press and the answer`, shot(answered));

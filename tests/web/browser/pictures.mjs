@@ -32,6 +32,22 @@ export function differing(a, b) {
   return n;
 }
 
+// Pixels whose colour differs, counted inside and outside BOX ({x, y, width, height} in the
+// pictures' pixels, which are of one size).
+export function differingAround(a, b, box) {
+  const counts = { inside: 0, outside: 0 };
+  for (let y = 0; y < a.height; ++y) {
+    for (let x = 0; x < a.width; ++x) {
+      const i = 4 * (y * a.width + x);
+      if (a.data[i] !== b.data[i] || a.data[i + 1] !== b.data[i + 1] || a.data[i + 2] !== b.data[i + 2]) {
+        const within = x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height;
+        ++counts[within ? 'inside' : 'outside'];
+      }
+    }
+  }
+  return counts;
+}
+
 // The rectangle {x, y, width, height} of a picture, in its own pixels; null where it does not
 // lie wholly inside.
 export function crop(picture, box) {
