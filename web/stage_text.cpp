@@ -2,7 +2,8 @@
 // typeface down to them. Usage: mirtok-stage-text OUTFILE
 //
 // The texts are read from the movie itself: every static text of the stage's clips and of
-// every clip of its library, on all of their frames, and what the text fields can show.
+// every clip of its library, on all of their frames, what the text fields can show, and the
+// icon the page draws for its tab.
 
 #include <exception>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <variant>
 
+#include "movie/art/icon.h"
 #include "player/local_store.h"
 #include "session/headless_game.h"
 #include "text/utf.h"
@@ -63,6 +65,7 @@ int main(int argc, char** argv) {
                 collect(*clip, characters);
             }
         }
+        collect(*movie::art::mainIcon(32), characters);
         std::u16string all;
         for (const std::u16string& c : characters) {
             all += c;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <variant>
 
+#include "movie/art/icon.h"
 #include "movie/stage_layout.h"
 #include "player/local_store.h"
 #include "render/font.h"
@@ -86,6 +87,7 @@ TEST(PageFont, HoldsEveryCharacterTheStageShows) {
         game.step(40);
         look();
     }
+    addShown(*movie::art::mainIcon(32), shown);  // the page's tab shows it
     EXPECT_TRUE(overlays.contains(layout::resultLayer)) << "no game ended";
     EXPECT_TRUE(overlays.contains(layout::helpLayer)) << "the help never showed";
     for (const char32_t c : shown) {
