@@ -107,9 +107,10 @@ function tapWork(trace) {
 // for it (compressed as served), request by request.
 async function slowLoad() {
   const context = await browser.createBrowserContext();
+  let cdp = null;
   try {
     const page = await context.newPage();
-    const cdp = await page.createCDPSession();
+    cdp = await page.createCDPSession();
     await cdp.send('Network.enable');
     await cdp.send('Network.emulateNetworkConditions', {
       offline: false, latency: slowLink.rttMs, downloadThroughput: slowLink.bitsPerSecond / 8,
@@ -132,6 +133,9 @@ async function slowLoad() {
     return { ms, bytes: done.reduce((s, r) => s + r.bytes, 0),
              requests: done.map((r) => `${r.url.replace(/^.*\//, '')} ${r.bytes} ${r.encoding}`) };
   } finally {
+    // The session goes before its page: closing the context under it can leave the browser's
+    // connection asking after a session it no longer knows.
+    await cdp?.detach().catch(() => {});
     await context.close();
   }
 }
