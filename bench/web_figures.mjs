@@ -1,17 +1,20 @@
 // The page's figures in headless Chromium, as JSON on standard output: load to the first deal
-// drawn (median of RUNS fresh loads), the renderer processes' CPU and the animation frames
+// drawn (median of RUNS fresh loads), the same and its bytes over a slow link, the renderer processes' CPU and the animation frames
 // asked for over IDLE seconds of rest, a forced redraw in wasm, click to canvas change (the
 // first click of a fresh page, and later ones), and a phone's taps: at DPR 3 with the CPU
 // throttled 1, 4 and 6 times, the page work of the first tap and of a later one, and how many
 // of each answer's due frames were shown (ANSWER_PICTURES: what the game's own clock shows,
 // for comparison).
 //
-//   node web_figures.mjs PAGE_DIR CHROMIUM PROFILE_DIR [RUNS [IDLE_SECONDS [ANSWER_PICTURES]]]
+//   node web_figures.mjs PAGE_DIR CHROMIUM PROFILE_DIR [RUNS [IDLE_SECONDS [ANSWER_PICTURES
+//                        [SLOW_LINK]]]]       SLOW_LINK: "round trip ms,bits per second"
 
 import { launchChromium, originOf, servePage } from './page_host.mjs';
 
-const [pageDir, chromium, profile, runsText = '5', idleText = '10', answersText = '0,0'] =
-  process.argv.slice(2);
+const [pageDir, chromium, profile, runsText = '5', idleText = '10', answersText = '0,0',
+       slowLinkText = '150,1600000'] = process.argv.slice(2);
+const [rttMs, bitsPerSecond] = slowLinkText.split(',').map(Number);
+const slowLink = { rttMs, bitsPerSecond };
 const answerPictures = answersText.split(',').map(Number);
 const runs = Number(runsText);
 const idleSeconds = Number(idleText);
@@ -22,9 +25,9 @@ const url = `${originOf(server)}/?seed=1`;
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const browser = await launchChromium(chromium, profile);
 
-async function firstPicture(page) {
+async function firstPicture(page, timeout = 10000) {
   await page.waitForFunction(() => performance.getEntriesByName('mirtok-first-picture').length > 0,
-                             { timeout: 10000, polling: 5 });
+                             { timeout, polling: 5 });
   return page.evaluate(() => performance.getEntriesByName('mirtok-first-picture')[0].startTime);
 }
 
@@ -99,6 +102,44 @@ function tapWork(trace) {
            threadMs: within(['RunTask']) };
 }
 
+// A fresh page on a slow link (Chromium's network emulation: SLOW_LINK's round trip and
+// bandwidth): navigation start to the first deal drawn, and the bytes that came over the wire
+// for it (compressed as served), request by request.
+async function slowLoad() {
+  const context = await browser.createBrowserContext();
+  let cdp = null;
+  try {
+    const page = await context.newPage();
+    cdp = await page.createCDPSession();
+    await cdp.send('Network.enable');
+    await cdp.send('Network.emulateNetworkConditions', {
+      offline: false, latency: slowLink.rttMs, downloadThroughput: slowLink.bitsPerSecond / 8,
+      uploadThroughput: slowLink.bitsPerSecond / 8 });
+    const requests = new Map();
+    cdp.on('Network.responseReceived', (e) => {
+      const coding = Object.entries(e.response.headers)
+        .find(([name]) => name.toLowerCase() === 'content-encoding');
+      requests.set(e.requestId, { url: e.response.url, encoding: coding ? coding[1] : 'identity' });
+    });
+    cdp.on('Network.loadingFinished', (e) => {
+      const r = requests.get(e.requestId);
+      if (r) {
+        r.bytes = e.encodedDataLength;
+      }
+    });
+    await page.goto(url);
+    const ms = await firstPicture(page, 60000);
+    const done = [...requests.values()].filter((r) => r.bytes !== undefined);
+    return { ms, bytes: done.reduce((s, r) => s + r.bytes, 0),
+             requests: done.map((r) => `${r.url.replace(/^.*\//, '')} ${r.bytes} ${r.encoding}`) };
+  } finally {
+    // The session goes before its page: closing the context under it can leave the browser's
+    // connection asking after a session it no longer knows.
+    await cdp?.detach().catch(() => {});
+    await context.close();
+  }
+}
+
 // A phone at DPR 3 with the CPU slowed `rate` times: a fresh page, a first tap, a later tap.
 async function phoneTaps(rate) {
   const context = await browser.createBrowserContext();
@@ -158,6 +199,15 @@ try {
   }
   figures.loadMs = median(loads);
   figures.loadsMs = loads;
+
+  const slow = [];
+  for (let i = 0; i < runs; ++i) {
+    slow.push(await slowLoad());
+  }
+  figures.slowLoadMs = median(slow.map((l) => l.ms));
+  figures.slowLoadsMs = slow.map((l) => l.ms);
+  figures.firstPictureBytes = median(slow.map((l) => l.bytes));
+  figures.firstPictureRequests = slow[0].requests;
 
   const page = await browser.newPage();
   await page.evaluateOnNewDocument(watchFrames);

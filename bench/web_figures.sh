@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The web page's figures beside the desktop game's, with the bars the page must keep.
 #
-# Usage: bench/web_figures.sh      (RUNS=5 IDLE_SECONDS=10 LIGHTHOUSE_RUNS=3 PAGE=build/web;
-#                                   scripts/web and the default preset must have been built;
-#                                   CHROMIUM picks a browser)
+# Usage: bench/web_figures.sh      (RUNS=5 IDLE_SECONDS=10 LIGHTHOUSE_RUNS=3 PAGE=build/web
+#                                   SLOW_LINK=150,1600000; scripts/web and the default preset
+#                                   must have been built; CHROMIUM picks a browser)
 #
 #   size       the page's files raw and gzipped (-9); the desktop's program file, stripped
 #   load       page: navigation start to the first deal drawn, headless Chromium on 127.0.0.1,
 #              each load in a fresh context; desktop: exec to the window viewable under Xvfb
+#   slow link  the same on Chromium's emulated slow link (SLOW_LINK="RTT_MS,BITS_PER_SECOND",
+#              150 ms and 1.6 Mbit/s), and the bytes its requests brought, compressed as served
 #   idle CPU   page: the renderer processes' CPU time over IDLE_SECONDS at rest, from the
 #              browser's own accounts, and the animation frames asked for meanwhile;
 #              desktop: utime+stime of /proc/PID/stat over the same spell
@@ -61,6 +63,9 @@ wasm_raw=$(bytes "$wasm")
 wasm_gz=$(gzipped "$wasm")
 page_raw=$(bytes "${page_files[@]}")
 page_gz=$(($(gzipped "$page/index.html") + $(gzipped "$script") + wasm_gz))
+# What a first visit fetches before its first picture, as served: brotli.
+page_br=$(bytes "$page/index.html.br" "$script.br" "$wasm.br")
+wasm_br=$(bytes "$wasm.br")
 single_raw=$(bytes "$page/mirtok-calculator.html")
 single_gz=$(gzipped "$page/mirtok-calculator.html")
 
@@ -71,7 +76,7 @@ mkdir -p "$work/profile"
 # The two presses the phone's taps make on seed 1's first deal.
 due=$("$answers" 1 0,0 1,0 | paste -sd,)
 node "$runner/web_figures.mjs" "$(cd "$page" && pwd)" "$chromium" "$work/profile" "$runs" "$idle" \
-    "$due" >"$work/page.json"
+    "$due" "${SLOW_LINK:-150,1600000}" >"$work/page.json"
 mkdir -p "$work/lighthouse-profile"
 node "$runner/web_lighthouse.mjs" "$(cd "$page" && pwd)" "$chromium" "$work/lighthouse-profile" \
     "${LIGHTHOUSE_RUNS:-3}" >"$work/lighthouse.json"
@@ -128,6 +133,10 @@ status=0
 wasm_bar=$(bar "$wasm_raw" '<=' 1500000) || status=1
 gz_bar=$(bar "$page_gz" '<=' 700000) || status=1
 load_bar=$(bar "$load" '<=' 500) || status=1
+slow_load=$(field slowLoadMs)
+wire_bytes=$(field firstPictureBytes)
+br_bar=$(bar "$page_br" '<=' 150000) || status=1
+slow_bar=$(bar "$slow_load" '<=' 1200) || status=1
 idle_bar=$(bar "$idle_cpu" '<' 1) || status=1
 frames_bar=$(bar "$idle_frames" '==' 0) || status=1
 click_bar=$(bar "$click" '<=' 8) || status=1
@@ -138,9 +147,13 @@ printf '| size, raw | %s (wasm %s) | %s | wasm <= 1500 KB: %s |\n' "$(kb "$page_
     "$(kb "$wasm_raw")" "$(kb "$desktop_raw")" "$wasm_bar"
 printf '| size, gzipped | %s (wasm %s) | %s | page <= 700 KB: %s |\n' "$(kb "$page_gz")" \
     "$(kb "$wasm_gz")" "$(kb "$desktop_gz")" "$gz_bar"
+printf '| size, brotli: the first picture'"'"'s three files | %s (wasm %s) | | <= 150 KB: %s |\n' \
+    "$(kb "$page_br")" "$(kb "$wasm_br")" "$br_bar"
 printf '| single-file page, raw / gzipped | %s / %s | | |\n' "$(kb "$single_raw")" "$(kb "$single_gz")"
 printf '| load to first deal drawn (ms) | %.1f | %.1f (exec to window viewable) | <= 500: %s |\n' \
     "$load" "$(median <"$work/visible")" "$load_bar"
+printf '| slow link (%s): load to first deal drawn (ms); bytes over the wire | %.1f; %s B | | <= 1200: %s |\n' \
+    "${SLOW_LINK:-150,1600000}" "$slow_load" "$wire_bytes" "$slow_bar"
 printf '| idle CPU over %s s (%%) | %.2f | %s | < 1: %s |\n' "$idle" "$idle_cpu" \
     "$(median <"$work/idle")" "$idle_bar"
 printf '| animation frames asked for while idle | %s | (sleeps in SDL_WaitEvent) | 0: %s |\n' \
@@ -177,5 +190,7 @@ lighthouse() { node -e "process.stdout.write(JSON.parse(require('fs').readFileSy
 printf '| Lighthouse performance, phone: score; metrics | %s | | measured |\n' "$(lighthouse mobile)"
 printf '| Lighthouse performance, desktop: score; metrics | %s | | measured |\n' "$(lighthouse desktop)"
 echo "the game's own clock shows $(paste -sd' ' <<<"${due//,/$'\n'}") pictures in the two answers"
+echo "slow-link loads (ms): $(node -e "console.log(JSON.parse(require('fs').readFileSync('$work/page.json')).slowLoadsMs.map((x) => x.toFixed(1)).join(' '))")"
+echo "slow link, first picture's requests: $(node -e "console.log(JSON.parse(require('fs').readFileSync('$work/page.json')).firstPictureRequests.join('; '))")"
 echo "page loads (ms): $(node -e "console.log(JSON.parse(require('fs').readFileSync('$work/page.json')).loadsMs.map((x) => x.toFixed(1)).join(' '))")"
 exit $status

@@ -20,6 +20,11 @@ target_link_libraries(mirtok_web_libs INTERFACE
 # What emscripten 3.1.6's libc++ lacks, seen by every C++ file of this build only.
 add_compile_options("SHELL:$<$<COMPILE_LANGUAGE:CXX>:-include ${MIRTOK_ROOT}/web/compat/libcxx_compat.h>")
 
+# Size first, as the libraries are built: the page's every byte is fetched before its first
+# picture. The search keeps its -O3, which takes a third of -Oz's time a call; it is left
+# out here, since emcc does not let a later -O3 undo an -Oz.
+add_compile_options("$<$<NOT:$<STREQUAL:$<TARGET_PROPERTY:NAME>,mirtok_opponent>>:-Oz>")
+
 # The game and its tests throw and catch; wasm's own exceptions are the smallest and fastest.
 add_compile_options(-fwasm-exceptions)
 add_link_options(-fwasm-exceptions -sALLOW_MEMORY_GROWTH=1)

@@ -202,6 +202,14 @@ Clip* Player::attachMovie(std::string_view exportName, std::string_view instance
     return &root_.place(layerDepth(layer), std::move(clip));
 }
 
+std::vector<std::string> Player::clipExportNames() const {
+    std::vector<std::string> names;
+    for (const auto& entry : library_) {
+        names.push_back(entry.first);
+    }
+    return names;
+}
+
 void Player::registerSound(std::string exportName, std::shared_ptr<const PcmSound> sound) {
     services_.sound.prepare(exportName, sound);
     sounds_[std::move(exportName)] = std::move(sound);

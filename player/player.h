@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "player/clip.h"
 #include "player/clock.h"
@@ -89,6 +90,8 @@ class Player final : public PlayerInput {
     // Attaches a library clip on a numbered layer above everything placed on the stage; a
     // clip already on that layer is replaced. Nullptr for an unknown export name.
     Clip* attachMovie(std::string_view exportName, std::string_view instanceName, int layer);
+    // The export names of the library's clips, in order.
+    std::vector<std::string> clipExportNames() const;
     Clip* layer(int layer) const { return root_.childAt(layerDepth(layer)); }
 
     void fsCommand(std::string_view command, std::string_view args);

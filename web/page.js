@@ -805,6 +805,11 @@ var mirtokPage = (function () {
   watchLoadingFetches();
 
   Module.onRuntimeInitialized = guard(function () {
+    // A browser the shell found lacking keeps its sentence: a game that started anyway (as one
+    // may where the test of a feature errs) would play under it.
+    if (mirtokStatus.missing) {
+      return;
+    }
     loaded = true;
     attach();
     startGame(false, false);

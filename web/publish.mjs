@@ -129,10 +129,14 @@ for (const icon of manifest.icons) {
 write('manifest.webmanifest', Buffer.from(JSON.stringify(manifest, null, 2) + '\n'), false);
 
 // Only the page served over HTTP names the manifest: the single file opened from disk could
-// not fetch it, and has no worker to keep it.
+// not fetch it, and has no worker to keep it. The wasm is asked for with the page, beside
+// the script rather than after it: on a slow link that saves a round trip and the script's
+// time on the wire before the first picture (as the script's own fetch asks, same-origin).
 let page = fs.readFileSync(path.join(build, 'index.html'), 'utf8');
 page = replaceOnce(page, 'src="index.js"', `src="${scriptName}"`, 'index.html');
-page = replaceOnce(page, '</head>', '<link rel="manifest" href="manifest.webmanifest">\n</head>',
+page = replaceOnce(page, '</head>',
+                   `<link rel="preload" href="${wasmName}" as="fetch" type="application/wasm" ` +
+                   'crossorigin>\n<link rel="manifest" href="manifest.webmanifest">\n</head>',
                    'index.html');
 write('index.html', Buffer.from(page), false);
 

@@ -159,6 +159,9 @@ build_libs() {
         step "applying $(basename "$patch")" patch -d "$p" -p1 -i "$patch"
     done
 
+    # Size first: the page fetches every byte before its first picture. Without assertions,
+    # which would carry their expressions and file names along.
+    local lib_cflags="-Oz -DNDEBUG"
     export PKG_CONFIG_PATH=$prefix/lib/pkgconfig PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig
     export EM_PKG_CONFIG_PATH=$prefix/lib/pkgconfig
     local cross=$build/emscripten.cross
@@ -183,8 +186,8 @@ EOF
         local name=$1
         shift
         step "configuring $name" meson setup "$build/$name" "$src/$name" --cross-file "$cross" \
-            --prefix "$prefix" --libdir lib --buildtype release --default-library static \
-            --wrap-mode nodownload "$@"
+            --prefix "$prefix" --libdir lib --buildtype plain -Db_ndebug=true \
+            -Dc_args="$lib_cflags" --default-library static --wrap-mode nodownload "$@"
         step "building $name" ninja -C "$build/$name" -j "$jobs" install
     }
 
@@ -201,7 +204,7 @@ EOF
     mkdir -p "$build/cairo" && cd "$build/cairo" || exit 1
     # The configure test for the float word order runs a program, which a cross build cannot;
     # wasm is little-endian. Without pthread, Cairo must be told that it goes without a mutex.
-    # The checks link unoptimised, which is quicker; the library itself is built with -O2.
+    # The checks link unoptimised, which is quicker; the library itself is built as the others.
     ax_cv_c_float_words_bigendian=no CPPFLAGS="-DCAIRO_NO_MUTEX=1" CFLAGS="-O0" \
         step "configuring cairo" emconfigure "$src/cairo/configure" \
         --host=wasm32-unknown-emscripten --prefix="$prefix" \
@@ -212,7 +215,7 @@ EOF
         --disable-svg --disable-script --disable-interpreter --disable-trace --disable-gobject \
         --disable-symbol-lookup --disable-valgrind --disable-full-testing --disable-gtk-doc \
         --without-x
-    step "building cairo" emmake make -C src -j "$jobs" CFLAGS="-O2" install
+    step "building cairo" emmake make -C src -j "$jobs" CFLAGS="$lib_cflags" install
 
     cd "$out" && rm -rf "$src" "$build" && find "$prefix/lib" -name '*.la' -delete &&
         sed -i 's|^prefix=.*|prefix=${pcfiledir}/../..|' "$prefix"/lib/pkgconfig/*.pc
