@@ -1,4 +1,4 @@
-#include "host/app/desktop_scale.h"
+#include "linux/desktop_scale.h"
 
 #include <algorithm>
 #include <charconv>

@@ -7,14 +7,14 @@
 #include <iostream>
 #include <memory>
 
-#include "host/app/command_line.h"
-#include "host/app/startup.h"
-#include "host/app/tfm_main.h"
-#include "host/app/wayland_outputs.h"
-#include "host/audio/deferred_output.h"
-#include "host/audio/sdl_sound_sink.h"
-#include "host/url/xdg_url_opener.h"
+#include "linux/startup.h"
+#include "linux/wayland_outputs.h"
+#include "linux/xdg_url_opener.h"
 #include "player/local_store.h"
+#include "sdl/audio/deferred_output.h"
+#include "sdl/audio/sdl_sound_sink.h"
+#include "sdl/command_line.h"
+#include "sdl/tfm_main.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "host/app/startup.h"
+#include "linux/startup.h"
 
 #include <cstdlib>
 #include <string_view>
 
 #include <SDL.h>
 
-#include "host/app/desktop_scale.h"
+#include "linux/desktop_scale.h"
 #include "mirtok_version.h"
 
 namespace mirtok::host {

@@ -4,10 +4,10 @@
 #include <functional>
 #include <string>
 
-#include "host/app/startup_error.h"
-#include "host/app/wayland_outputs.h"
-#include "host/app/window_canvas.h"
-#include "host/app/x_error_filter.h"
+#include "linux/wayland_outputs.h"
+#include "linux/x_error_filter.h"
+#include "sdl/startup_error.h"
+#include "sdl/window_canvas.h"
 
 namespace mirtok::host {
 

@@ -1,4 +1,4 @@
-#include "host/app/wayland_outputs.h"
+#include "linux/wayland_outputs.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "host/app/x_error_filter.h"
+#include "linux/x_error_filter.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>

@@ -1,4 +1,4 @@
-#include "host/url/xdg_url_opener.h"
+#include "linux/xdg_url_opener.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "host/app/command_line.h"
+#include "sdl/command_line.h"
 
 #include <cstdio>
 

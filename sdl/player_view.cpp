@@ -1,4 +1,4 @@
-#include "host/app/player_view.h"
+#include "sdl/player_view.h"
 
 #include "movie/stage_layout.h"
 

@@ -6,10 +6,10 @@
 
 #include <SDL.h>
 
-#include "host/app/stage_placement.h"
-#include "host/app/window_canvas.h"
 #include "player/clip.h"
 #include "render/renderer.h"
+#include "sdl/stage_placement.h"
+#include "sdl/window_canvas.h"
 
 namespace mirtok::host {
 

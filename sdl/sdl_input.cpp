@@ -1,4 +1,4 @@
-#include "host/app/sdl_input.h"
+#include "sdl/sdl_input.h"
 
 namespace mirtok::host {
 

@@ -5,7 +5,7 @@
 
 #include <SDL.h>
 
-#include "host/app/stage_placement.h"
+#include "sdl/stage_placement.h"
 #include "session/input_filter.h"
 
 namespace mirtok::host {

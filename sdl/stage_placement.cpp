@@ -1,4 +1,4 @@
-#include "host/app/stage_placement.h"
+#include "sdl/stage_placement.h"
 
 #include <algorithm>
 #include <cmath>

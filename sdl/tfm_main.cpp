@@ -1,4 +1,4 @@
-#include "host/app/tfm_main.h"
+#include "sdl/tfm_main.h"
 
 #include <cmath>
 #include <cstdint>
@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "host/app/sdl_input.h"
-#include "host/app/startup_error.h"
-#include "host/app/window_icon.h"
 #include "movie/stage_layout.h"
+#include "sdl/sdl_input.h"
+#include "sdl/startup_error.h"
+#include "sdl/window_icon.h"
 
 namespace mirtok::host {
 

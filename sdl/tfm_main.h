@@ -9,12 +9,12 @@
 
 #include <SDL.h>
 
-#include "host/app/player_view.h"
 #include "player/clock.h"
 #include "player/local_store.h"
 #include "player/random.h"
 #include "player/sound.h"
 #include "player/url_opener.h"
+#include "sdl/player_view.h"
 #include "session/game_session.h"
 #include "session/input_filter.h"
 

@@ -1,4 +1,4 @@
-#include "host/app/window_canvas.h"
+#include "sdl/window_canvas.h"
 
 #include <algorithm>
 #include <optional>
@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "host/app/startup_error.h"
 #include "render/cairo_ptr.h"
 #include "render/image.h"
+#include "sdl/startup_error.h"
 
 namespace mirtok::host {
 

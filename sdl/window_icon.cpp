@@ -1,4 +1,4 @@
-#include "host/app/window_icon.h"
+#include "sdl/window_icon.h"
 
 #include <cairo.h>
 

@@ -1,11 +1,11 @@
-#include "render/drawn_state.h"
+#include "session/drawn_state.h"
 
 #include <cstring>
 #include <functional>
 #include <string>
 #include <variant>
 
-namespace mirtok::render {
+namespace mirtok::session {
 
 namespace {
 
@@ -55,4 +55,4 @@ std::uint64_t drawnState(const player::Clip& root) {
     return f.value;
 }
 
-}  // namespace mirtok::render
+}  // namespace mirtok::session

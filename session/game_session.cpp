@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "render/drawn_state.h"
+#include "session/drawn_state.h"
 
 namespace mirtok::session {
 
@@ -48,7 +48,7 @@ std::optional<double> GameSession::nextFrameDueMs() const {
 }
 
 std::uint64_t GameSession::pictureState() const {
-    return render::drawnState(player_.root());
+    return drawnState(player_.root());
 }
 
 }  // namespace mirtok::session

@@ -1,4 +1,4 @@
-#include "session/headless_game.h"
+#include "tools/headless_game.h"
 
 namespace mirtok::session {
 

@@ -10,11 +10,11 @@
 #include <exception>
 #include <memory>
 
-#include "host/app/command_line.h"
-#include "host/app/tfm_main.h"
-#include "host/audio/deferred_output.h"
-#include "host/audio/sdl_sound_sink.h"
 #include "player/local_store.h"
+#include "sdl/audio/deferred_output.h"
+#include "sdl/audio/sdl_sound_sink.h"
+#include "sdl/command_line.h"
+#include "sdl/tfm_main.h"
 #include "windows/console.h"
 #include "windows/display_scale.h"
 #include "windows/shell_url_opener.h"

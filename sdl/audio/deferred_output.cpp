@@ -1,4 +1,4 @@
-#include "host/audio/deferred_output.h"
+#include "sdl/audio/deferred_output.h"
 
 namespace mirtok::host::audio {
 

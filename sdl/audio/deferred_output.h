@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "host/audio/sound_output.h"
 #include "player/sound.h"
+#include "sdl/audio/sound_output.h"
 
 namespace mirtok::host::audio {
 

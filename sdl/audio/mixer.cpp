@@ -1,4 +1,4 @@
-#include "host/audio/mixer.h"
+#include "sdl/audio/mixer.h"
 
 #include <algorithm>
 #include <limits>

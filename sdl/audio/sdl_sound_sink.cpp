@@ -1,4 +1,4 @@
-#include "host/audio/sdl_sound_sink.h"
+#include "sdl/audio/sdl_sound_sink.h"
 
 #include <SDL.h>
 #ifndef _WIN32
@@ -20,9 +20,9 @@
 #include <utility>
 #include <vector>
 
-#include "host/audio/mixer.h"
-#include "host/audio/sound_bank.h"
-#include "host/audio/stall_rule.h"
+#include "sdl/audio/mixer.h"
+#include "sdl/audio/sound_bank.h"
+#include "sdl/audio/stall_rule.h"
 
 namespace mirtok::host::audio {
 namespace {

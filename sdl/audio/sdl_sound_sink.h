@@ -11,8 +11,8 @@
 #include <memory>
 #include <thread>
 
-#include "host/audio/sound_output.h"
 #include "player/sound.h"
+#include "sdl/audio/sound_output.h"
 
 namespace mirtok::host::audio {
 

@@ -1,4 +1,4 @@
-#include "host/audio/sound_bank.h"
+#include "sdl/audio/sound_bank.h"
 
 #include <algorithm>
 #include <array>

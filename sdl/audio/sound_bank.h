@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "host/audio/mixer.h"
 #include "player/sound.h"
+#include "sdl/audio/mixer.h"
 
 namespace mirtok::host::audio {
 

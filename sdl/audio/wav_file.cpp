@@ -1,4 +1,4 @@
-#include "host/audio/wav_file.h"
+#include "sdl/audio/wav_file.h"
 
 #include <fstream>
 

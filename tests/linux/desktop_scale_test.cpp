@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "host/app/desktop_scale.h"
+#include "linux/desktop_scale.h"
 
 namespace mirtok::host {
 namespace {

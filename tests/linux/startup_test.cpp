@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "host/app/startup.h"
+#include "linux/startup.h"
 
 namespace mirtok::host {
 namespace {

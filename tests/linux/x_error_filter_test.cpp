@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "host/app/x_error_filter.h"
+#include "linux/x_error_filter.h"
 
 namespace mirtok::host {
 namespace {

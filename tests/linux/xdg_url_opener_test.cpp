@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "host/url/xdg_url_opener.h"
+#include "linux/xdg_url_opener.h"
 
 namespace mirtok::host {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <SDL.h>
 
-#include "host/app/sdl_input.h"
-#include "host/app/stage_placement.h"
+#include "sdl/sdl_input.h"
+#include "sdl/stage_placement.h"
 
 namespace mirtok::host {
 namespace {

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "host/app/window_canvas.h"
+#include "sdl/window_canvas.h"
 
 namespace mirtok::host {
 namespace {

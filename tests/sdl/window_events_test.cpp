@@ -9,7 +9,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "host/app/tfm_main.h"
+#include "sdl/tfm_main.h"
 
 namespace mirtok::host {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "host/audio/mixer.h"
-#include "host/audio/sound_bank.h"
+#include "sdl/audio/mixer.h"
+#include "sdl/audio/sound_bank.h"
 
 namespace mirtok::host::audio {
 namespace {

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <thread>
 
-#include "host/audio/deferred_output.h"
-#include "host/audio/sdl_sound_sink.h"
-#include "host/audio/sound_output.h"
+#include "sdl/audio/deferred_output.h"
+#include "sdl/audio/sdl_sound_sink.h"
+#include "sdl/audio/sound_output.h"
 
 namespace mirtok::host::audio {
 namespace {

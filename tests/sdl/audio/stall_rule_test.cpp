@@ -1,4 +1,4 @@
-#include "host/audio/stall_rule.h"
+#include "sdl/audio/stall_rule.h"
 
 #include <gtest/gtest.h>
 
