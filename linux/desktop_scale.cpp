@@ -1,6 +1,5 @@
 #include "linux/desktop_scale.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <memory>
@@ -10,6 +9,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 
+#include "session/display_scale.h"
 #include "text/number_text.h"
 
 namespace mirtok::host {
@@ -17,7 +17,6 @@ namespace mirtok::host {
 namespace {
 
 constexpr int largestScale = 4;
-constexpr double dpiAtScale1 = 96;
 
 std::string_view trimmed(std::string_view text) {
     constexpr std::string_view blanks = " \t";
@@ -79,11 +78,7 @@ double x11Scale(std::optional<int> gdkScale, std::optional<double> xftDpi) {
     if (gdkScale) {
         return *gdkScale;
     }
-    if (!xftDpi) {
-        return 1;
-    }
-    const double quarters = std::round(*xftDpi / dpiAtScale1 * 4) / 4;
-    return std::clamp(quarters, 1.0, double(largestScale));
+    return session::scaleForDpi(xftDpi);
 }
 
 std::string xResources(const char* displayName) {

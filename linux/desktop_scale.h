@@ -14,8 +14,8 @@ std::optional<int> gdkScale(const char* text);
 // is absent or not a positive number.
 std::optional<double> xftDpi(const char* resources);
 
-// Window pixels to the stage pixel: GDK_SCALE where set; else Xft.dpi ÷ 96 to the nearest
-// quarter (1.25, 1.5, 2, ...), from 1 to 4; else 1.
+// Window pixels to the stage pixel: GDK_SCALE where set; else the scale for Xft.dpi, as for
+// every desktop's DPI (session::scaleForDpi).
 double x11Scale(std::optional<int> gdkScale, std::optional<double> xftDpi);
 
 // The RESOURCE_MANAGER text of an X display; empty where it has none or cannot be reached.

@@ -18,7 +18,9 @@ std::optional<std::uint32_t> dealSeedFrom(std::string_view text) {
 
 GameSession::GameSession(player::PlayerServices services, PlayerLink::ErrorReport reportError)
     : reportError_(std::move(reportError)),
-      player_(services, movie::Movie::rootFrames),
+      urls_(services.urls),
+      player_({services.clock, services.random, services.sound, services.store, urls_},
+              movie::Movie::rootFrames),
       movie_(player_),
       link_(player_, static_cast<MainWindow&>(*this), reportError_) {}
 

@@ -54,23 +54,15 @@ TEST(DesktopScale, XftDpiIsReadFromTheResourcesAsXrmMatchesThem) {
     }
 }
 
-TEST(DesktopScale, GdkScaleComesFirstThenXftDpiToTheNearestQuarter) {
+// The steps from a DPI are every desktop's (tests/session/display_scale_test.cpp).
+TEST(DesktopScale, GdkScaleComesFirstThenXftDpi) {
     const struct {
         std::optional<int> gdk;
         std::optional<double> dpi;
         double scale;
     } cases[] = {
         {std::nullopt, std::nullopt, 1},
-        {std::nullopt, 96, 1},
-        {std::nullopt, 120, 1.25},
         {std::nullopt, 144, 1.5},
-        {std::nullopt, 168, 1.75},
-        {std::nullopt, 192, 2},
-        {std::nullopt, 288, 3},
-        {std::nullopt, 100, 1},    // a screen's measured dpi, near enough to 96
-        {std::nullopt, 140, 1.5},  // 1.458
-        {std::nullopt, 72, 1},     // never smaller than the stage
-        {std::nullopt, 960, 4},    // nor more than four times it
         {2, 144, 2},
         {1, 192, 1},
         {3, std::nullopt, 3},

@@ -1,17 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <limits>
 #include <optional>
+#include <string>
 
-#include "windows/display_scale.h"
+#include "session/display_scale.h"
 
-namespace mirtok::windows {
+namespace mirtok::session {
 namespace {
 
-TEST(DisplayScale, IsTheMonitorsDpiOver96ToTheNearestQuarter) {
+// X11's Xft.dpi and a Windows monitor's DPI both come here.
+TEST(DisplayScale, IsTheDpiOver96ToTheNearestQuarterFromOneToFour) {
     struct Case {
-        std::optional<float> dpi;
+        std::optional<double> dpi;
         double scale;
     };
     const Case cases[] = {
@@ -21,16 +22,18 @@ TEST(DisplayScale, IsTheMonitorsDpiOver96ToTheNearestQuarter) {
         {168, 1.75},
         {192, 2},
         {288, 3},
-        {100, 1},
-        {110, 1.25},
+        {100, 1},     // a screen's measured DPI, near enough to 96
+        {110, 1.25},  // 1.146
+        {140, 1.5},   // 1.458
+        {120.5, 1.25},
+        {72, 1},  // never smaller than the stage
         {400, 4},
-        {1000, 4},
-        {72, 1},
+        {1000, 4},  // nor more than four times it
         {0, 1},
         {-96, 1},
         {std::nullopt, 1},
-        {std::numeric_limits<float>::quiet_NaN(), 1},
-        {std::numeric_limits<float>::infinity(), 1},
+        {std::numeric_limits<double>::quiet_NaN(), 1},
+        {std::numeric_limits<double>::infinity(), 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(scaleForDpi(c.dpi), c.scale) << (c.dpi ? std::to_string(*c.dpi) : "none");
@@ -38,4 +41,4 @@ TEST(DisplayScale, IsTheMonitorsDpiOver96ToTheNearestQuarter) {
 }
 
 }  // namespace
-}  // namespace mirtok::windows
+}  // namespace mirtok::session

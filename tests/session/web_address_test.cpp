@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <string_view>
+#include <vector>
 
-#include "windows/shell_url_opener.h"
+#include "player/url_opener.h"
+#include "session/web_address.h"
 
-namespace mirtok::windows {
+namespace mirtok::session {
 namespace {
 
-// The shell would run whatever it is given: only web addresses reach it.
-TEST(ShellUrlOpener, OpensOnlyWebAddresses) {
+// A platform's opener would start whatever it is given (the shell, xdg-open, the browser's
+// window.open): only web addresses get through to it.
+TEST(WebAddressOpener, PassesOnOnlyWebAddresses) {
     struct Case {
         std::string_view url;
         bool opened;
@@ -16,19 +19,30 @@ TEST(ShellUrlOpener, OpensOnlyWebAddresses) {
     const Case cases[] = {
         {"https://example.org/", true},
         {"http://example.org/games?a=1&b=2", true},
+        {"https://example.org/?from_calculator", true},
         {"HTTPS://example.org/", false},
         {"file:///C:/Windows/System32/calc.exe", false},
+        {"file:///usr/bin/xterm", false},
         {"C:\\Windows\\System32\\calc.exe", false},
         {"calc", false},
+        {"-not-an-option", false},
+        {"javascript:alert(1)", false},
         {"https://example.org/ /c calc", false},
         {"https://example.org/\n", false},
         {"https://example.org/\xc3\xa9", false},
+        {"https:", false},
         {"", false},
     };
     for (const Case& c : cases) {
+        player::RecordingUrlOpener platform;
+        WebAddressOpener opener(platform);
+        opener.open(c.url);
+        EXPECT_EQ(platform.opened, c.opened ? std::vector<std::string>{std::string(c.url)}
+                                            : std::vector<std::string>{})
+            << c.url;
         EXPECT_EQ(isWebAddress(c.url), c.opened) << c.url;
     }
 }
 
 }  // namespace
-}  // namespace mirtok::windows
+}  // namespace mirtok::session
