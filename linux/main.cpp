@@ -1,58 +1,31 @@
 // mirtok-calculator: the game's window. Start-up steps in order: the desktop's video, the
 // main form with the player and the movie, then its loop until the window closes.
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
+#include <exception>
 #include <iostream>
-#include <memory>
 
 #include "linux/startup.h"
 #include "linux/wayland_outputs.h"
 #include "linux/xdg_url_opener.h"
-#include "player/local_store.h"
-#include "sdl/audio/deferred_output.h"
-#include "sdl/audio/sdl_sound_sink.h"
 #include "sdl/command_line.h"
-#include "sdl/tfm_main.h"
+#include "sdl/desktop_game.h"
 
 namespace {
 
 using namespace mirtok;
 
-std::unique_ptr<player::LocalStore> openSettingsStore() {
-    if (const auto directory = player::defaultStoreDirectory()) {
-        return std::make_unique<player::FileStore>(
-            *directory, player::formerStoreDirectory().value_or(std::filesystem::path()));
-    }
-    return std::make_unique<player::MemoryStore>();  // nowhere to keep them: this run only
-}
-
 int runGame(const char* driver) {
-    // Declared in start-up order, so that each goes before what it stands on: the video last.
-    host::VideoSession video(driver);
-    const std::unique_ptr<player::LocalStore> store = openSettingsStore();
-    {
-        host::audio::DeferredSoundOutput sound;
-        host::XdgUrlOpener urls;
-        host::TfmMain fmMain({sound, urls, *store, [&sound] { sound.open(); }},
-                             host::windowSetupFor(video.driver()));
-        fmMain.run();
-    }
-    if (host::audio::deviceThreadLeftBehind()) {
-        // SDL's teardown would unload the sound driver's libraries under the thread still
-        // inside them, which then crashes. Every setting is on disk already: end here.
-        std::fflush(stdout);
-        std::_Exit(0);
-    }
-    return 0;
+    host::VideoSession video(driver);  // before the game, which stands on it, and gone after
+    host::XdgUrlOpener urls;
+    return host::runDesktopGame({urls, host::windowSetupFor(video.driver())});
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (host::answeredInfoRequest(argc, argv, "$XDG_CONFIG_HOME/mirtok-calculator/")) {
-        return 0;
+    const host::CommandLine line = host::readCommandLine(argc, argv);
+    if (line.request != host::CommandLine::Request::Play) {
+        return host::answerCommandLine(line, "$XDG_CONFIG_HOME/mirtok-calculator/");
     }
     const host::SessionDisplays displays = host::sessionDisplays();
     const char* driver = nullptr;
