@@ -6,6 +6,7 @@
 #include <SDL_main.h>
 
 #include <exception>
+#include <string>
 
 #include "sdl/command_line.h"
 #include "sdl/desktop_game.h"
@@ -34,6 +35,11 @@ int main(int argc, char** argv) {
     const host::CommandLine line = host::readCommandLine(argc, argv, "/?");
     if (line.request != host::CommandLine::Request::Play) {
         const windows::ParentConsole console;
+        if (line.request == host::CommandLine::Request::Unknown && !console.reachesStderr()) {
+            // Started from Explorer (a file dropped on the program): no console to tell.
+            const std::string message = "unknown argument '" + std::string(line.unknown) + "'";
+            windows::reportStartError(message.c_str(), false);
+        }
         return host::answerCommandLine(line, "%APPDATA%\\mirtok-calculator\\");
     }
     try {

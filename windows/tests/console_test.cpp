@@ -43,12 +43,12 @@ DWORD childExitCode() {
 }
 
 TEST(ParentConsole, WritesInUtf8ThenGivesTheCodePageBack) {
-    FreeConsole();
-    ASSERT_TRUE(AllocConsole()) << "error " << GetLastError();
-    ASSERT_TRUE(SetConsoleOutputCP(437)) << "no console to set: error " << GetLastError();
+    const UINT own = GetConsoleOutputCP();
+    ASSERT_NE(own, 0u) << "no console: start the test on a terminal";
+    ASSERT_TRUE(SetConsoleOutputCP(437)) << "error " << GetLastError();
     EXPECT_EQ(childExitCode(), 0u) << "3: no console reached, 4: not in UTF-8";
     EXPECT_EQ(GetConsoleOutputCP(), 437u) << "the console's code page was left changed";
-    FreeConsole();
+    SetConsoleOutputCP(own);
 }
 
 }  // namespace
