@@ -8,7 +8,6 @@
 #include "player/local_store.h"
 #include "sdl/audio/deferred_output.h"
 #include "sdl/audio/sdl_sound_sink.h"
-#include "sdl/tfm_main.h"
 
 namespace mirtok::host {
 
@@ -30,8 +29,12 @@ int runDesktopGame(const DesktopPlatform& platform) {
         audio::DeferredSoundOutput sound;
         FormServices services{sound, platform.urls, *store, [&sound] { sound.open(); }};
         services.displayScale = platform.displayScale;
-        TfmMain fmMain(std::move(services), platform.window);
-        fmMain.run();
+        if (platform.runForm) {
+            platform.runForm(services);
+        } else {
+            TfmMain fmMain(std::move(services), platform.window);
+            fmMain.run();
+        }
     }
     if (audio::deviceThreadLeftBehind()) {
         // SDL's teardown would unload the sound driver's libraries under the thread still

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "player/url_opener.h"
+#include "sdl/tfm_main.h"
 #include "sdl/window_canvas.h"
 
 namespace mirtok::host {
@@ -16,6 +17,9 @@ struct DesktopPlatform {
     // The scale on display `index`, where it differs from one display to the next (see
     // FormServices::displayScale); empty where one scale holds for the whole desktop.
     std::function<double(int index)> displayScale = nullptr;
+    // Runs the main form until its window closes, where the platform has a window of its own;
+    // empty: SDL's TfmMain, made with `window` and `displayScale`.
+    std::function<void(const FormServices& services)> runForm = nullptr;
 };
 
 // Opens the settings store, the sound and the main form, runs the form until its window
