@@ -9,8 +9,8 @@
 #include <string>
 
 #include "player/local_store.h"
-#include "render/drawn_state.h"
-#include "session/headless_game.h"
+#include "session/drawn_state.h"
+#include "tools/headless_game.h"
 
 int main(int argc, char** argv) {
     using namespace mirtok;
@@ -24,11 +24,11 @@ int main(int argc, char** argv) {
         const std::string key = argv[i];
         game.clickKey(key.at(0) - '0', key.at(2) - '0');
         // From the release's own picture until nothing animates any more.
-        std::uint64_t shown = render::drawnState(game.root());
+        std::uint64_t shown = session::drawnState(game.root());
         int pictures = 0;
         for (int frame = 0; frame < 1000 && game.session().nextFrameDueMs(); ++frame) {
             game.step();
-            const std::uint64_t now = render::drawnState(game.root());
+            const std::uint64_t now = session::drawnState(game.root());
             if (std::getenv("ANSWER_FRAMES") && now != shown) {
                 std::cerr << frame + 1 << " ";
             }

@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "host/audio/sdl_sound_sink.h"
+#include "sdl/audio/sdl_sound_sink.h"
 
 namespace {
 

@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build/default}
 runs=${RUNS:-5}
 idle=${IDLE_SECONDS:-10}
-game=$build/host/app/mirtok-calculator
+game=$build/linux/mirtok-calculator
 timer=$build/bench/window-timer
 peer=/usr/games/sgt-net
 

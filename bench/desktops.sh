@@ -21,7 +21,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build/default}
 runs=${RUNS:-5}
 idle=${IDLE_SECONDS:-5}
-game=$PWD/$build/host/app/mirtok-calculator
+game=$PWD/$build/linux/mirtok-calculator
 timer=$PWD/$build/bench/window-timer
 wl_input=$PWD/$build/tests/e2e/wl-input
 redraw=$PWD/$build/bench/window_bench

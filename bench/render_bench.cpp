@@ -5,7 +5,7 @@
 
 #include "player/local_store.h"
 #include "render/renderer.h"
-#include "session/headless_game.h"
+#include "tools/headless_game.h"
 
 namespace {
 

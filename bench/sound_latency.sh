@@ -17,7 +17,7 @@ build=build/default
 bound_ms=50
 over=0
 for driver in pipewire pulseaudio; do
-    out=$(bash tests/sound/sound_server_test.sh "$driver" "$build/host/app/mirtok-calculator" \
+    out=$(bash tests/sound/sound_server_test.sh "$driver" "$build/linux/mirtok-calculator" \
         "$build/tests/sound/sound_probe" "$presses") || {
         echo "$out"
         exit 1

@@ -9,12 +9,12 @@
 
 #include <iostream>
 
-#include "host/app/player_view.h"
-#include "host/app/startup.h"
-#include "host/app/tfm_main.h"
-#include "host/app/wayland_outputs.h"
+#include "linux/startup.h"
+#include "linux/wayland_outputs.h"
 #include "player/local_store.h"
-#include "session/headless_game.h"
+#include "sdl/player_view.h"
+#include "sdl/tfm_main.h"
+#include "tools/headless_game.h"
 
 namespace {
 

@@ -36,18 +36,10 @@ add_link_options(-fwasm-exceptions -sALLOW_MEMORY_GROWTH=1)
 set(MIRTOK_NODE_LINK_OPTIONS -sNODERAWFS=1 -sEXIT_RUNTIME=1 -O1)
 
 if(BUILD_TESTING)
-    # Debian's GoogleTest sources, built by the same compiler; single-threaded, and with its
-    # own warnings rather than ours.
-    set(MIRTOK_GTEST_SOURCE "/usr/src/googletest" CACHE PATH "GoogleTest's sources (googletest)")
-    if(NOT EXISTS "${MIRTOK_GTEST_SOURCE}/googletest/CMakeLists.txt")
-        message(FATAL_ERROR "${MIRTOK_GTEST_SOURCE} holds no GoogleTest: install Debian's googletest")
-    endif()
+    # Single-threaded.
     set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
-    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-    set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-    get_directory_property(our_options COMPILE_OPTIONS)
-    set_directory_properties(PROPERTIES COMPILE_OPTIONS
-        "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${MIRTOK_ROOT}/web/compat/libcxx_compat.h>;-fwasm-exceptions")
-    add_subdirectory(${MIRTOK_GTEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
-    set_directory_properties(PROPERTIES COMPILE_OPTIONS "${our_options}")
+    include(${MIRTOK_ROOT}/cmake/SourceGTest.cmake)
+    mirtok_gtest_from_source(
+        "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${MIRTOK_ROOT}/web/compat/libcxx_compat.h>"
+        -fwasm-exceptions)
 endif()

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "render/drawn_state.h"
+#include "session/drawn_state.h"
 
 namespace mirtok::session {
 
@@ -18,7 +18,9 @@ std::optional<std::uint32_t> dealSeedFrom(std::string_view text) {
 
 GameSession::GameSession(player::PlayerServices services, PlayerLink::ErrorReport reportError)
     : reportError_(std::move(reportError)),
-      player_(services, movie::Movie::rootFrames),
+      urls_(services.urls),
+      player_({services.clock, services.random, services.sound, services.store, urls_},
+              movie::Movie::rootFrames),
       movie_(player_),
       link_(player_, static_cast<MainWindow&>(*this), reportError_) {}
 
@@ -48,7 +50,7 @@ std::optional<double> GameSession::nextFrameDueMs() const {
 }
 
 std::uint64_t GameSession::pictureState() const {
-    return render::drawnState(player_.root());
+    return drawnState(player_.root());
 }
 
 }  // namespace mirtok::session

@@ -15,6 +15,7 @@
 #include "player/player.h"
 #include "session/input_filter.h"
 #include "session/player_link.h"
+#include "session/web_address.h"
 
 namespace mirtok::session {
 
@@ -71,6 +72,7 @@ class GameSession final : private MainWindow {
     PlayerLink::ErrorReport reportError_;
     bool ended_ = false;
     std::optional<std::uint64_t> shown_;
+    WebAddressOpener urls_;  // before the player, which opens through it
     // Declared in build order, so torn down in reverse: the link first, then the movie, and
     // the player, which both hold, last.
     player::Player player_;

@@ -17,16 +17,17 @@ bool isOpen(DWORD which) {
 
 }  // namespace
 
-bool attachParentConsole() {
+ParentConsole::ParentConsole() {
     const bool outOpen = isOpen(STD_OUTPUT_HANDLE);
     const bool errOpen = isOpen(STD_ERROR_HANDLE);
-    if (outOpen && errOpen) {
-        return true;  // redirected, or a console already: nothing to attach
+    reachesStderr_ = errOpen;
+    if ((outOpen && errOpen) || !AttachConsole(ATTACH_PARENT_PROCESS)) {
+        return;  // redirected, or a console already, or none to attach: nothing to change
     }
-    if (!AttachConsole(ATTACH_PARENT_PROCESS)) {
-        return errOpen;
-    }
-    // Text in UTF-8, as the program's own strings are.
+    attached_ = true;
+    reachesStderr_ = true;
+    // Text in UTF-8, as the program's own strings are, for as long as the game writes.
+    codePage_ = GetConsoleOutputCP();
     SetConsoleOutputCP(CP_UTF8);
     if (!outOpen) {
         std::freopen("CONOUT$", "w", stdout);
@@ -34,7 +35,18 @@ bool attachParentConsole() {
     if (!errOpen) {
         std::freopen("CONOUT$", "w", stderr);
     }
-    return true;
+}
+
+ParentConsole::~ParentConsole() {
+    if (!attached_) {
+        return;
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (codePage_ != 0) {
+        SetConsoleOutputCP(codePage_);
+    }
+    FreeConsole();
 }
 
 }  // namespace mirtok::windows

@@ -5,16 +5,11 @@
 #include <SDL.h>
 #include <SDL_main.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <exception>
-#include <memory>
+#include <string>
 
-#include "host/app/command_line.h"
-#include "host/app/tfm_main.h"
-#include "host/audio/deferred_output.h"
-#include "host/audio/sdl_sound_sink.h"
-#include "player/local_store.h"
+#include "sdl/command_line.h"
+#include "sdl/desktop_game.h"
 #include "windows/console.h"
 #include "windows/display_scale.h"
 #include "windows/shell_url_opener.h"
@@ -24,46 +19,34 @@ namespace {
 
 using namespace mirtok;
 
-std::unique_ptr<player::LocalStore> openSettingsStore() {
-    if (const auto directory = player::defaultStoreDirectory()) {
-        return std::make_unique<player::FileStore>(*directory);
-    }
-    return std::make_unique<player::MemoryStore>();  // nowhere to keep them: this run only
-}
-
 int runGame() {
-    // Declared in start-up order, so that each goes before what it stands on: the video last.
-    windows::VideoSession video;
-    const std::unique_ptr<player::LocalStore> store = openSettingsStore();
-    {
-        host::audio::DeferredSoundOutput sound;
-        windows::ShellUrlOpener urls;
-        host::FormServices services{sound, urls, *store, [&sound] { sound.open(); }};
-        services.displayScale = windows::displayScale;
-        host::TfmMain fmMain(std::move(services),
-                             {host::DrawingPath::WindowSurface, windows::displayScale(0)});
-        fmMain.run();
-    }
-    if (host::audio::deviceThreadLeftBehind()) {
-        // SDL's teardown would unload the sound driver under the thread still inside it.
-        // Every setting is on disk already: end here.
-        std::fflush(stdout);
-        std::_Exit(0);
-    }
-    return 0;
+    windows::VideoSession video;  // before the game, which stands on it, and gone after
+    windows::ShellUrlOpener urls;
+    return host::runDesktopGame({urls,
+                                 {host::DrawingPath::WindowSurface, windows::displayScale(0)},
+                                 windows::displayScale});
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool console = windows::attachParentConsole();
-    if (host::answeredInfoRequest(argc, argv, "%APPDATA%\\mirtok-calculator\\", "/?")) {
-        return 0;
+    // The console the game was started from is only written to for these answers and for a
+    // start that fails: a game that runs leaves it alone.
+    const host::CommandLine line = host::readCommandLine(argc, argv, "/?");
+    if (line.request != host::CommandLine::Request::Play) {
+        const windows::ParentConsole console;
+        if (line.request == host::CommandLine::Request::Unknown && !console.reachesStderr()) {
+            // Started from Explorer (a file dropped on the program): no console to tell.
+            const std::string message = "unknown argument '" + std::string(line.unknown) + "'";
+            windows::reportStartError(message.c_str(), false);
+        }
+        return host::answerCommandLine(line, "%APPDATA%\\mirtok-calculator\\");
     }
     try {
         return runGame();
     } catch (const std::exception& e) {
-        windows::reportStartError(e.what(), console);
+        const windows::ParentConsole console;
+        windows::reportStartError(e.what(), console.reachesStderr());
         return 1;
     }
 }

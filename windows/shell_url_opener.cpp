@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include "session/web_address.h"
+
 namespace mirtok::windows {
 
 namespace {
@@ -29,20 +31,9 @@ void openOnThisThread(const std::wstring& url) {
 
 }  // namespace
 
-bool isWebAddress(std::string_view url) {
-    if (!url.starts_with("http://") && !url.starts_with("https://")) {
-        return false;
-    }
-    for (const char c : url) {
-        if (c <= ' ' || c >= 0x7f) {
-            return false;
-        }
-    }
-    return true;
-}
-
 void ShellUrlOpener::open(std::string_view url) {
-    if (!isWebAddress(url)) {
+    // The session passes on only web addresses; the wide text below needs them in ASCII.
+    if (!session::isWebAddress(url)) {
         return;
     }
     std::wstring wide;

@@ -11,11 +11,9 @@ namespace mirtok::windows {
 
 class ShellUrlOpener final : public player::UrlOpener {
   public:
-    // Only http and https addresses are opened; a failure is silent, as on the other desktops.
+    // Only web addresses are opened (session::isWebAddress); a failure is silent, as on the
+    // other desktops.
     void open(std::string_view url) override;
 };
-
-// Whether the address is one the game opens: http:// or https://, in printable ASCII.
-bool isWebAddress(std::string_view url);
 
 }  // namespace mirtok::windows

@@ -1,7 +1,7 @@
 #pragma once
 // Start-up on Windows: SDL's video, per-monitor DPI aware, drawing on the CPU.
 
-#include "host/app/startup_error.h"
+#include "sdl/startup_error.h"
 
 namespace mirtok::windows {
 

@@ -10,8 +10,8 @@
 
 #include <wayland-client.h>
 
-#include "host/app/stage_painter.h"
 #include "render/pixel_rect.h"
+#include "sdl/stage_painter.h"
 
 namespace mirtok::wayland {
 

@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "host/app/stage_painter.h"
-#include "host/app/startup_error.h"
 #include "linux/wayland/wayland_window.h"
 #include "mirtok_version.h"
 #include "player/clock.h"
 #include "player/random.h"
+#include "sdl/stage_painter.h"
+#include "sdl/startup_error.h"
 #include "session/game_session.h"
 
 namespace mirtok::wayland {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "host/app/tfm_main.h"
+#include "sdl/tfm_main.h"
 
 namespace mirtok::wayland {
 

@@ -21,11 +21,11 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include "fractional-scale-v1-client-protocol.h"
-#include "host/app/startup_error.h"
 #include "linux/wayland/shm_canvas.h"
 #include "linux/wayland/wayland_input.h"
 #include "movie/stage_layout.h"
 #include "player/clock.h"
+#include "sdl/startup_error.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"

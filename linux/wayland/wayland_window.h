@@ -11,8 +11,8 @@
 #include <span>
 #include <string>
 
-#include "host/app/stage_painter.h"
 #include "render/pixel_rect.h"
+#include "sdl/stage_painter.h"
 #include "session/input_filter.h"
 
 namespace mirtok::wayland {

@@ -219,6 +219,14 @@ cli_group() {
     code=$?
     [ "$code" = 0 ] || fail "--help: exit code $code"
     [[ $out == usage:\ mirtok-calculator* ]] || fail "--help printed: $(head -n 1 <<<"$out")"
+    # An argument it does not know: the usage on stderr and exit code 2, no window.
+    env -u DISPLAY "$game" --bogus >"$work/out" 2>"$work/err"
+    code=$?
+    [ "$code" = 2 ] || fail "--bogus: exit code $code"
+    [ -s "$work/out" ] && fail "--bogus: printed on stdout: $(cat "$work/out")"
+    [ "$(head -n 1 "$work/err")" = "mirtok-calculator: unknown argument '--bogus'" ] &&
+        grep -qx 'usage: mirtok-calculator .*' "$work/err" ||
+        fail "--bogus: stderr says:"$'\n'"$(cat "$work/err")"
 }
 
 case "$group" in

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "player/local_store.h"
-#include "render/drawn_state.h"
 #include "render/renderer.h"
-#include "session/headless_game.h"
+#include "session/drawn_state.h"
+#include "tools/headless_game.h"
 
 namespace mirtok::render {
 namespace {
@@ -60,7 +60,7 @@ class FollowedCanvas {
 
     // Redraws what changed, if anything did, and compares.
     void follow(const std::string& where) {
-        if (drawnState(game_.root()) == drawn_) {
+        if (session::drawnState(game_.root()) == drawn_) {
             return;
         }
         redraw(false);
@@ -84,7 +84,7 @@ class FollowedCanvas {
         for (const PixelRect& r : renderer_.update(game_.root(), image_, scale_, whole)) {
             area_ += static_cast<double>(r.area());
         }
-        drawn_ = drawnState(game_.root());
+        drawn_ = session::drawnState(game_.root());
     }
 
     session::HeadlessGame& game_;

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "player/clip.h"
-#include "render/drawn_state.h"
 #include "render/font.h"
 #include "render/renderer.h"
 #include "render/text_layout.h"
+#include "session/drawn_state.h"
 
 namespace mirtok::render {
 namespace {
@@ -228,18 +228,18 @@ TEST(DrawnState, ChangesExactlyWithWhatIsDrawn) {
     Clip root("_root");
     root.addTextField(field("v", {0, 0, 50, 20}, player::Align::Left));
     Clip& child = root.place(1, std::make_unique<Clip>("c", 2));
-    const std::uint64_t start = drawnState(root);
-    EXPECT_EQ(drawnState(root), start);
+    const std::uint64_t start = session::drawnState(root);
+    EXPECT_EQ(session::drawnState(root), start);
     root.setVariable("v", 3);
-    const std::uint64_t withText = drawnState(root);
+    const std::uint64_t withText = session::drawnState(root);
     EXPECT_NE(withText, start);
     root.setVariable("other", 3);
-    EXPECT_EQ(drawnState(root), withText) << "a variable no field shows changes nothing";
+    EXPECT_EQ(session::drawnState(root), withText) << "a variable no field shows changes nothing";
     child.timeline().gotoAndStop(2);
-    EXPECT_NE(drawnState(root), withText);
-    const std::uint64_t onTwo = drawnState(root);
+    EXPECT_NE(session::drawnState(root), withText);
+    const std::uint64_t onTwo = session::drawnState(root);
     child.setVisible(false);
-    EXPECT_NE(drawnState(root), onTwo);
+    EXPECT_NE(session::drawnState(root), onTwo);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include "movie/art/icon.h"
 #include "player/local_store.h"
 #include "render/renderer.h"
-#include "session/headless_game.h"
+#include "tools/headless_game.h"
 
 namespace mirtok::render {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "movie/stage_layout.h"
 #include "player/local_store.h"
-#include "session/headless_game.h"
+#include "tools/headless_game.h"
 
 namespace mirtok::session {
 namespace {

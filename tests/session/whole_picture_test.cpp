@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "player/local_store.h"
-#include "session/headless_game.h"
+#include "tools/headless_game.h"
 
 namespace mirtok::session {
 namespace {

@@ -31,9 +31,9 @@
 #include <string>
 #include <vector>
 
-#include "host/audio/sound_bank.h"
-#include "host/audio/wav_file.h"
 #include "movie/sounds.h"
+#include "sdl/audio/sound_bank.h"
+#include "sdl/audio/wav_file.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "movie/stage_layout.h"
 #include "player/local_store.h"
-#include "session/headless_game.h"
+#include "tools/headless_game.h"
 #include "web/accessible_layer.h"
 #include "web/browser_game.h"
 

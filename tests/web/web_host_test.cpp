@@ -6,7 +6,7 @@
 
 #include "movie/stage_layout.h"
 #include "render/renderer.h"
-#include "session/headless_game.h"
+#include "tools/headless_game.h"
 #include "web/browser_game.h"
 #include "web/canvas_pixels.h"
 #include "web/web_store.h"

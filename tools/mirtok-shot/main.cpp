@@ -12,10 +12,10 @@
 
 #include "mirtok_version.h"
 #include "player/local_store.h"
-#include "render/drawn_state.h"
 #include "render/renderer.h"
-#include "session/headless_game.h"
+#include "session/drawn_state.h"
 #include "text/number_text.h"
+#include "tools/headless_game.h"
 
 namespace {
 
@@ -143,7 +143,7 @@ struct Trace {
 };
 
 Trace traceOf(session::HeadlessGame& game) {
-    return {render::drawnState(game.root()), game.closeRequests(), game.urlsOpened().size(),
+    return {session::drawnState(game.root()), game.closeRequests(), game.urlsOpened().size(),
             game.soundsStarted().size(), game.state().compbegins};
 }
 

@@ -13,7 +13,7 @@
 
 #include "mirtok_version.h"
 #include "player/local_store.h"
-#include "session/headless_game.h"
+#include "tools/headless_game.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <system_error>
 #include <vector>
 
-#include "host/audio/sound_bank.h"
-#include "host/audio/wav_file.h"
 #include "movie/sounds.h"
+#include "sdl/audio/sound_bank.h"
+#include "sdl/audio/wav_file.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -182,6 +182,13 @@ cli_group() {
     [ "$code" = 0 ] || fail "--help: exit code $code"
     [[ $out == usage:\ mirtok-calculator* ]] || fail "--help printed: $(head -n 1 <<<"$out")"
     grep -q '%APPDATA%' <<<"$out" || fail "--help does not say where the settings are"
+    "$game" --bogus >"$work/out" 2>"$work/err"
+    code=$?
+    [ "$code" = 2 ] || fail "--bogus: exit code $code"
+    [ -s "$work/out" ] && fail "--bogus: printed on stdout: $(cat "$work/out")"
+    out=$(tr -d '\r' <"$work/err" | grep '^mirtok-calculator: \|^usage: ')
+    [ "$out" = "mirtok-calculator: unknown argument '--bogus'"$'\n'"usage: mirtok-calculator [--help | --version]" ] ||
+        fail "--bogus: stderr says:"$'\n'"$(cat "$work/err")"
 }
 
 case $group in
