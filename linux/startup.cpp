@@ -81,6 +81,14 @@ VideoSession::VideoSession(const char* driver) {
     // Its own frame tells every compositor the window's one size, so that even a tiling one
     // floats it, with title and close box.
     SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_PREFER_LIBDECOR, "1");
+    // The window is sized in points and drawn at the output's own density (SDL 2's way):
+    // sdl2-compat has SDL 3 size Wayland windows in the output's pixels instead, which at a
+    // scale of 2 would halve the stage. Known only to SDL 3; over sdl2-compat's own setting,
+    // made as its SDL_Init starts, but not over the player's.
+    constexpr const char* scaleToDisplay = "SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY";
+    if (!isSet(scaleToDisplay)) {
+        SDL_SetHintWithPriority(scaleToDisplay, "0", SDL_HINT_OVERRIDE);
+    }
     // Asked before SDL, whose display libraries would each print a complaint of their own.
     if (!isSet("WAYLAND_DISPLAY") && !isSet("DISPLAY")) {
         throw StartupError(
@@ -96,16 +104,21 @@ VideoSession::VideoSession(const char* driver) {
     const bool toWayland = asked && std::string_view(asked).starts_with("wayland");
     const char* display = std::getenv(toWayland ? "WAYLAND_DISPLAY" : "DISPLAY");
     const std::string where = display ? std::string(" \"") + display + "\"" : std::string();
-    // The compositor finds the window's menu entry and icon by its app id. SDL 2.26 takes
-    // it from this variable only, as its video starts; the player's own setting stays, and
-    // ours goes no further than SDL (not to the programs that More Games starts).
-    const bool setAppId = !std::getenv("SDL_VIDEO_WAYLAND_WMCLASS");
+    // The desktop finds the window's menu entry and icon by its app id on Wayland and by
+    // its class on X11: both the desktop file's name. SDL 2 takes them from these variables
+    // only, as its video starts (on X11 the executable's name otherwise); SDL 3 under
+    // sdl2-compat takes either as its one app id, for both. The player's own setting stays,
+    // and ours goes no further than SDL (not to the programs that More Games starts).
+    const bool setAppId =
+        !std::getenv("SDL_VIDEO_WAYLAND_WMCLASS") && !std::getenv("SDL_VIDEO_X11_WMCLASS");
     if (setAppId) {
         setenv("SDL_VIDEO_WAYLAND_WMCLASS", MIRTOK_APP_ID, 0);
+        setenv("SDL_VIDEO_X11_WMCLASS", MIRTOK_APP_ID, 0);
     }
     const int started = SDL_Init(SDL_INIT_VIDEO);
     if (setAppId) {
         unsetenv("SDL_VIDEO_WAYLAND_WMCLASS");
+        unsetenv("SDL_VIDEO_X11_WMCLASS");
     }
     if (started != 0) {
         throw StartupError("cannot reach the display" + where + ": " + SDL_GetError());

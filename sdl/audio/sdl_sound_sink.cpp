@@ -400,12 +400,20 @@ void SdlSoundSink::Device::run() {
         const auto readied = std::exchange(readied_, {});
         const auto sounds = std::exchange(pending_, {});
         pending_.reserve(16);
-        const bool removed = std::find(removed_.begin(), removed_.end(), id_) != removed_.end();
+        // Ours, or one unnamed (0): sdl2-compat names none when SDL 3's default device goes,
+        // the one ours was opened on.
+        const bool removed = std::any_of(removed_.begin(), removed_.end(),
+                                         [this](auto which) { return which == id_ || which == 0; });
+        const bool anyRemoved = !removed_.empty();
         removed_.clear();
         lock.unlock();
         readyAll(readied);
         if (id_ != 0) {
             checkDevice(removed, !sounds.empty());
+        } else if (anyRemoved) {
+            // SDL's connection to the sound server may be what went (SDL 3 then opens a
+            // device on it that plays into the void): the next sound starts SDL's audio anew.
+            stopAudio();
         }
         if (!sounds.empty()) {
             play(sounds);
@@ -550,9 +558,18 @@ void SdlSoundSink::Device::play(
     bool fresh = false;
     if (id_ == 0) {
         fresh = !audioStarted_;
-        if (!(startAudio(why) && openDevice(why))) {
+        bool opened = startAudio(why) && openDevice(why);
+        if (!opened && !fresh) {
+            // SDL chose its driver, and may have connected to its sound server, when its audio
+            // started: a server that has come up or restarted since then is found only by
+            // starting anew, and this sound need not wait for the next one to find it.
+            stopAudio();
+            fresh = true;
+            opened = startAudio(why) && openDevice(why);
+        }
+        if (!opened) {
             // Silent until a device can be had again: each sound tries once more, on SDL's
-            // audio started anew, which may then find the sound server that was not up.
+            // audio started anew.
             stopAudio();
             reportUnheard(devicesOpened_ == 0 ? "no sound for now" : "sound lost", why);
             return;

@@ -5,7 +5,9 @@
 // up a click. The device is opened by the first sound, never before (a Bluetooth headset
 // would wake for it), and is open only while something sounds and for a short silence after
 // it, so an idle game costs no CPU. A device that goes away (unplugged, or its sound server
-// restarted), or cannot be had yet, is closed, and the next sound opens another.
+// restarted), or cannot be had yet, is closed, and the next sound opens another. A sound that
+// cannot open one starts SDL's audio anew, which chooses its driver and connects to the sound
+// server again, and tries once more at once.
 
 #include <cstdint>
 #include <memory>

@@ -14,7 +14,8 @@
 # and role; no stream is left 6 s after the last press, and the idle game then uses no CPU;
 # the sound server restarted, while a sound plays and while the game is idle, the next press
 # sounds again; a server that stops answering holds up neither a click nor the game's end; a
-# game started before its sound server says so once, and is heard once the server is up.
+# game started before its sound server says so once, and is heard once the server is up (in
+# the PulseAudio run with no driver named, as players have it).
 # Prints one line per press with its latency; exits 0 when every check passed, 1 on a
 # failure, 77 when a program it needs is missing.
 set -u
@@ -34,6 +35,8 @@ if ! missing=$(sound_server_tools); then
 fi
 . "$here/../harness/x11.sh"
 . "$here/../harness/stage.sh"
+# Each game below names its driver, or none, itself (the harness names SDL's silent one).
+unset SDL_AUDIODRIVER
 
 recorder_pid= rec=
 sound_cleanup() {
@@ -197,7 +200,7 @@ connected() {
 
 sound_server_start "$work/sound" || exit 1
 start_display
-need xdotool stdbuf
+need xdotool stdbuf ss
 watch_streams
 launch SDL_AUDIODRIVER="$driver" MIRTOK_SEED=5 || exit 1
 wait_for 10000 connected || fail "the game did not connect to the sound server"
@@ -287,7 +290,20 @@ stop_recording
 wait_for 6000 no_stream || fail "a stream is still there 6 s after the last press"
 alive || fail "the game ended on its own"
 sockets() { find "/proc/$game_pid/fd" -lname 'socket:*' 2>/dev/null | wc -l; }
-connecting() { [ "$(sockets)" -gt "$before_press" ]; }
+# Bytes of the game that the stopped server has not read, on a connection that SDL's audio
+# kept open (from SDL 2.28 on, its PulseAudio driver keeps one while it is started).
+server_unread() {
+    local servers
+    servers=$(
+        IFS='|'
+        echo "${sound_server_pids[*]}"
+    )
+    ss -xpaH | awk -v game="pid=$game_pid," -v servers="pid=($servers)," '
+        { owner[$6] = $0 }
+        index($0, game) && $4 > 0 { waiting[$8] = 1 }
+        END { for (peer in waiting) if (owner[peer] ~ servers) found = 1; exit !found }'
+}
+connecting() { [ "$(sockets)" -gt "$before_press" ] || server_unread; }
 kill -STOP "${sound_server_pids[@]}"
 before_press=$(sockets)
 press
@@ -298,25 +314,38 @@ grep -q 'the sound server does not answer' "$work/game.err" ||
     fail "the game did not say that it left the sound server behind: $(cat "$work/game.err")"
 kill -CONT "${sound_server_pids[@]}"
 
-# A game started before its sound server, as with the desktop session: it says once that it
-# has no sound for now, a press meanwhile goes unheard, and once the server is up the next
-# press is heard. The first game kept the sound on.
+# A game started before its sound server, as with the desktop session, the first game having
+# kept the sound on. Through a driver named, SDL's audio cannot start: the game says once that
+# it has no sound for now, a press meanwhile goes unheard, and once the server is up the next
+# press is heard. In the PulseAudio run the game names no driver, as players have it: SDL's
+# audio then starts on ALSA, which has no device here, and the first press once the server is
+# up must have SDL choose again, and be heard itself, with nothing said.
+late=(SDL_AUDIODRIVER="$driver")
+[ "$driver" = pulseaudio ] && late=()
 _sound_servers_down
-launch SDL_AUDIODRIVER="$driver" MIRTOK_SEED=5 || exit 1
-no_sound_yet() { grep -q 'no sound for now' "$work/game.err"; }
-wait_for 10000 no_sound_yet || fail "the game did not say that it has no sound for now"
-press
-# The computer's answer to it is dropped with a new deal: on a loaded machine it came once the
-# server was up, and its sound was still dying away at the next press.
-click "${new_game[@]}"
+launch ${late[@]+"${late[@]}"} MIRTOK_SEED=5 || exit 1
+if [ ${#late[@]} -gt 0 ]; then
+    said=1
+    no_sound_yet() { grep -q 'no sound for now' "$work/game.err"; }
+    wait_for 10000 no_sound_yet || fail "the game did not say that it has no sound for now"
+    press
+    # The computer's answer to it is dropped with a new deal: on a loaded machine it came once
+    # the server was up, and its sound was still dying away at the next press.
+    click "${new_game[@]}"
+else
+    said=0
+    # The thread with which SDL's ALSA driver watches for devices.
+    on_alsa() { grep -qx SDLHotplugALSA /proc/"$game_pid"/task/*/comm; }
+    wait_for 10000 on_alsa || fail "SDL's audio did not start on ALSA without a sound server"
+fi
 _sound_servers_up || exit 1
 start_recording 5 || exit 1
 wait_for 20000 "$probe" quiet "$rec" $rate 0 500 || fail "the new server's recording is not silent"
 press_and_hear "after the server came up"
 stop_recording
 close_game
-[ "$(wc -l <"$work/game.err")" -eq 1 ] ||
-    fail "more than the one line about the missing server: $(cat "$work/game.err")"
+[ "$(wc -l <"$work/game.err")" -eq "$said" ] ||
+    fail "other than $said line(s) about the missing server: $(cat "$work/game.err")"
 
 if [ -n "$artifacts" ]; then
     mkdir -p "$artifacts"

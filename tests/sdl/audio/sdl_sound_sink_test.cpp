@@ -189,6 +189,32 @@ TEST_F(SdlSink, ADeviceThatWentAwayIsClosedAndTheNextSoundOpensAnother) {
     EXPECT_EQ(sink->devicesLost(), 1);
 }
 
+// sdl2-compat names no device (0) when SDL 3's default device goes, the one ours was opened on.
+TEST_F(SdlSink, ADeviceGoneUnnamedIsTakenForOurs) {
+    sink->start("won", tick(22050));
+    ASSERT_TRUE(eventually([&] { return sink->deviceOpen() && sink->audibleFrames() > 0; }));
+    ::testing::internal::CaptureStderr();
+    removeDevice(0);
+    EXPECT_TRUE(eventually([&] { return sink->devicesLost() == 1; }));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(sink->deviceOpen());
+}
+
+// A device gone while ours is closed, as when the sound server restarts under an idle game:
+// SDL's audio, whose connection to the server may be what went, starts anew for the next sound.
+TEST_F(SdlSink, ADeviceGoneWhileNoneIsOpenHasTheNextSoundStartSdlsAudioAnew) {
+    sink->start("humanmove", tick());
+    ASSERT_TRUE(eventually([&] { return sink->devicesOpened() == 1 && !sink->deviceOpen(); }));
+    ASSERT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    removeDevice(0);
+    EXPECT_TRUE(eventually([&] { return SDL_WasInit(SDL_INIT_AUDIO) == 0; }));
+    const std::uint64_t before = sink->audibleFrames();
+    sink->start("humanmove", tick());
+    EXPECT_TRUE(eventually([&] { return sink->audibleFrames() >= before + framesOf(267); }));
+    EXPECT_EQ(sink->devicesOpened(), 2);
+    EXPECT_EQ(sink->devicesLost(), 0);
+}
+
 // Each sound starts about when the device closes after the previous one: before the close,
 // while it closes, or just after. Every one is heard whole (ThreadSanitizer's preset runs
 // this, and sees the threads meet).
@@ -272,6 +298,31 @@ TEST_F(AudioDriver, ASoundServerNotUpAtTheStartIsTriedAgainAtEachSound) {
     unsetenv("PIPEWIRE_REMOTE");
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
+// SDL's audio started on a driver that then cannot open a device (no sound server behind it,
+// or one that restarted under it): the sound that finds this out starts SDL's audio anew,
+// which chooses again (here the dummy driver, as a sound server that came up), and is heard
+// itself rather than the next one.
+TEST_F(AudioDriver, ASoundThatCannotOpenADeviceChoosesTheDriverAgainAndIsHeardAtOnce) {
+    use("disk");
+    setenv("SDL_DISKAUDIOFILE", "/nonexistent/mirtok/sound.raw", 1);
+    ::testing::internal::CaptureStderr();
+    SoundOutputOptions options;
+    options.closeAfterSilence = 40ms;
+    SdlSoundSink sink(options);
+    ASSERT_TRUE(eventually([&] { return !sink.starting(); }));
+    ASSERT_FALSE(sink.unavailable());
+
+    // A hint, not the environment, which SDL 3 under sdl2-compat reads once.
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    sink.start("humanmove", tick());
+    EXPECT_TRUE(eventually([&] { return sink.audibleFrames() >= 267; }));
+    EXPECT_EQ(sink.devicesOpened(), 1);
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    unsetenv("SDL_DISKAUDIOFILE");
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "") << "nothing went unheard";
 }
 
 TEST_F(AudioDriver, TheDummyDriverGivesARealOutput) {
