@@ -24,7 +24,7 @@ namespace {
 constexpr std::size_t maxChildren = 64;
 constexpr pid_t starting = -1;
 std::array<std::atomic<pid_t>, maxChildren> children{};
-struct sigaction previousAction {};
+struct sigaction previousAction = {};
 
 static_assert(std::atomic<pid_t>::is_always_lock_free);
 
@@ -64,7 +64,7 @@ void installReaper() {
         if (!(previousAction.sa_flags & SA_SIGINFO) && previousAction.sa_handler == SIG_IGN) {
             return;
         }
-        struct sigaction action {};
+        struct sigaction action = {};
         action.sa_sigaction = &onChildExit;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_SIGINFO | SA_RESTART | SA_NOCLDSTOP;

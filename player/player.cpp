@@ -176,7 +176,7 @@ void Player::keyUp(int keyCode) {
     dispatchKey(&Clip::onKeyUp, keyCode);
 }
 
-void Player::dispatchKey(std::function<void(int)> Clip::*handler, int keyCode) {
+void Player::dispatchKey(KeyHandler handler, int keyCode) {
     std::vector<Clip*> clips;
     collectClips(root_, clips);
     for (Clip* clip : clips) {

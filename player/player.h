@@ -114,7 +114,8 @@ class Player final : public PlayerInput {
     // Input may start a timeline; time that passed while none played must not count.
     void wakeFromIdle();
     double frameAfter(double ms) const;
-    void dispatchKey(std::function<void(int)> Clip::*handler, int keyCode);
+    using KeyHandler = std::function<void(int)> Clip::*;
+    void dispatchKey(KeyHandler handler, int keyCode);
 
     PlayerServices services_;
     double startMs_;

@@ -64,7 +64,7 @@ class TemporaryFile {
 bool readSmallFile(const std::filesystem::path& path, std::string& text) {
     // O_NONBLOCK so that a FIFO planted at the path cannot hang the game.
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    struct stat status {};
+    struct stat status = {};
     if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
         static_cast<std::uintmax_t>(status.st_size) > maxFileSize) {
         return false;
@@ -92,7 +92,7 @@ bool readSmallFile(const std::filesystem::path& path, std::string& text) {
 namespace {
 
 bool isDirectory(const std::filesystem::path& path) {
-    struct stat status {};
+    struct stat status = {};
     return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
@@ -106,7 +106,7 @@ bool syncDirectory(const std::filesystem::path& directory) {
 // Each directory made is synced into its parent: else a power cut could take the directory,
 // and the first save in it, however well that file itself was synced.
 bool makeDirectories(const std::filesystem::path& path) {
-    struct stat status {};
+    struct stat status = {};
     if (::stat(path.c_str(), &status) == 0) {
         return S_ISDIR(status.st_mode);
     }
@@ -193,7 +193,7 @@ bool replaceFile(const std::filesystem::path& directory, std::string_view storeN
 
 // Whatever stands at the path, even what cannot be read, keeps the former store out.
 bool isAbsent(const std::filesystem::path& path) {
-    struct stat status {};
+    struct stat status = {};
     return ::lstat(path.c_str(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 

@@ -29,7 +29,7 @@ class QuitSignals {
             return;
         }
         writeEnd_ = fds_[1];
-        struct sigaction action {};
+        struct sigaction action = {};
         action.sa_handler = [](int) {
             const char byte = 1;
             [[maybe_unused]] const auto written = write(writeEnd_, &byte, 1);

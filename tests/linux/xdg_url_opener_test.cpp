@@ -191,7 +191,7 @@ TEST_F(FreshProcess, TheHandlerThatWasThereBeforeStillGetsTheSignal) {
         EXPECT_EXIT(
             {
                 fakeXdgOpen();
-                struct sigaction before {};
+                struct sigaction before = {};
                 sigemptyset(&before.sa_mask);
                 if (withInfo) {
                     before.sa_sigaction = &countingInfoHandler;
@@ -215,7 +215,7 @@ TEST_F(FreshProcess, AnIgnoredSigchldIsKeptAndTheKernelReaps) {
             signal(SIGCHLD, SIG_IGN);
             XdgUrlOpener opener;
             const std::optional<pid_t> pid = opener.launch("https://example.org/");
-            struct sigaction now {};
+            struct sigaction now = {};
             sigaction(SIGCHLD, nullptr, &now);
             finish(pid && now.sa_handler == SIG_IGN && eventually([&] { return gone(*pid); }));
         },

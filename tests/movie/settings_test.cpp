@@ -94,7 +94,7 @@ TEST_F(Settings, StoredValuesOutOfRangeReadAsTheDefaults) {
 
 TEST_F(Settings, BrokenOrUnwritableStoreGivesTheDefaultsAndTheGamePlaysOn) {
     TempDir dir;
-    { std::ofstream(dir.path() / "mirtok.store") << "mirtok-store 1\nsnd=1\ncalclevel=\x01\x02"; }
+    std::ofstream(dir.path() / "mirtok.store") << "mirtok-store 1\nsnd=1\ncalclevel=\x01\x02";
     player::FileStore files(dir.path());
     session::HeadlessGame broken(1, files);
     EXPECT_EQ(soundFrame(broken), 1);

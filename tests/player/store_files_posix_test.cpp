@@ -31,7 +31,7 @@ namespace {
 using namespace store_test;
 
 mode_t permissions(const fs::path& path) {
-    struct stat status {};
+    struct stat status = {};
     return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
 

@@ -209,6 +209,7 @@ TEST_P(DamageAtScale, RedrawnPicturesEqualWholeOnesThroughTheStagesOwnChanges) {
              [](auto& g) { g.player().layer(layout::hintLayer)->setVisible(true); }},
             {"the ring moved",
              [](auto& g) {
+                 // off the pixel grid
                  g.player().layer(layout::hintLayer)->setPosition({100.3, 200.6});
              }},
             {"a banner",
@@ -230,6 +231,7 @@ TEST_P(DamageAtScale, RedrawnPicturesEqualWholeOnesThroughTheStagesOwnChanges) {
              [](auto& g) { g.root().child("indicator")->setVariable("ind", 99); }},
             {"the help closed",
              [](auto& g) {
+                 // the help's OK
                  g.clickAt({415, 338});
              }},
         };
