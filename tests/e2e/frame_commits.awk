@@ -62,6 +62,7 @@ function apply(s, scale) {
 
 !/^\[ *[0-9]+\.[0-9]+\] / || !/ -> / { next }
 
+# An object is wl_surface@3 in libwayland 1.21's log and wl_surface#3 in 1.23's.
 {
     if (!match($0, /[a-z_0-9]+[@#][0-9]+\.[a-z_0-9]+\(/))
         next
