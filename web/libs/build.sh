@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds Cairo, pixman and FreeType for WebAssembly from Debian's own source packages, the very
-# versions the desktop build links, so that the browser draws the desktop's pixels.
+# Builds Cairo, pixman and FreeType for WebAssembly from Debian's own source packages, those of
+# Debian 12 (bookworm) whatever the host runs, so that the page holds the same libraries
+# wherever it is built.
 #
 # Usage: web/libs/build.sh BUILD_DIR
 #
@@ -13,9 +14,10 @@
 # (MIRTOK_WEB_LIBS, EM_CONFIG, MIRTOK_WEB_NODE) for other scripts to source.
 #
 # Emscripten is Debian's. Its own configuration keeps a frozen cache in /usr and a node that
-# does not find Debian's node modules, so the build gets its own configuration, node wrapper
-# and cache under BUILD_DIR/web-libs/emscripten. That cache starts as a copy of the system
-# libraries built once into the cache outside the clone (emscripten-<key>).
+# does not find Debian's node modules, so the build gets its own configuration (the package's,
+# with a node wrapper and a cache of its own) under BUILD_DIR/web-libs/emscripten. That cache
+# starts as a copy of the system libraries built once into the cache outside the clone
+# (emscripten-<key>).
 set -euo pipefail
 
 [ $# -eq 1 ] || {
@@ -57,10 +59,9 @@ step() {
     }
 }
 
-# The upstream versions the patches are written for; the Debian revision is the one installed
-# for the desktop build, or else the newest the archive offers.
+# The upstream versions the patches are written for, Debian bookworm's; the Debian revision is
+# the newest bookworm offers (scripts/lib/debian-sources.sh).
 declare -A upstream=([cairo]=1.16.0 [pixman]=0.42.2 [freetype]=2.12.1)
-declare -A devpkg=([cairo]=libcairo2-dev [pixman]=libpixman-1-dev [freetype]=libfreetype-dev)
 packages=(pixman freetype cairo)
 
 # --- Emscripten: a private configuration, cache and node -------------------------------------
@@ -74,16 +75,23 @@ NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH} exec /usr/bin/node --no-exp
 EOF
 chmod +x "$emdir/node.new"
 mv "$emdir/node.new" "$emdir/node"
-cat >"$emdir/config" <<EOF
-EMSCRIPTEN_ROOT = '/usr/share/emscripten'
-LLVM_ROOT = '/usr/bin'
-BINARYEN_ROOT = '/usr'
+# The installed emscripten's own configuration (its clang's version, its tools' places), with
+# the private node and cache after it: the later setting holds.
+em_system_config=/usr/share/emscripten/.emscripten
+[ -f "$em_system_config" ] || {
+    echo "web-libs: $em_system_config, the emscripten package's configuration, is missing" >&2
+    exit 1
+}
+{
+    cat "$em_system_config"
+    cat <<EOF
+
+# The build's own, after the system's
 NODE_JS = '$emdir/node'
 CACHE = '$emdir/cache'
 FROZEN_CACHE = False
-LLVM_ADD_VERSION = '14'
-CLANG_ADD_VERSION = '14'
 EOF
+} >"$emdir/config"
 export EM_CONFIG=$emdir/config
 unset EM_CACHE EM_NODE_JS EM_FROZEN_CACHE
 
@@ -101,6 +109,7 @@ build_em_libs() {
 em_key=emscripten-$(
     {
         emcc --version | head -1
+        cat "$em_system_config"
         echo "${em_libs[*]}"
         declare -f build_em_libs
     } | sha256sum | cut -c1-16
@@ -117,7 +126,7 @@ fi
 # --- The cache key ------------------------------------------------------------------------------
 declare -A debver
 for p in "${packages[@]}"; do
-    debian_source_version "debver[$p]" "${devpkg[$p]}" "$p" "${upstream[$p]}"
+    debian_source_version "debver[$p]" "$p" "${upstream[$p]}"
 done
 key=$(
     {

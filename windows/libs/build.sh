@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds SDL2, Cairo, pixman and FreeType as static Windows libraries with Debian's mingw-w64,
-# from Debian's own source packages: the very versions the desktop build links, so that the
-# Windows game draws the desktop's pixels.
+# from Debian's own source packages, those of Debian 12 (bookworm) whatever the host runs, so
+# that the .exe holds the same libraries wherever it is built.
 #
 # Usage: windows/libs/build.sh BUILD_DIR
 #
@@ -41,11 +41,9 @@ command -v "$cc" >/dev/null || {
     exit 1
 }
 
-# The upstream versions the patches are written for; the Debian revision is the one installed
-# for the desktop build, or else the newest the archive offers.
+# The upstream versions the patches are written for, Debian bookworm's; the Debian revision is
+# the newest bookworm offers (scripts/lib/debian-sources.sh).
 declare -A upstream=([sdl2]=2.26.5 [cairo]=1.16.0 [pixman]=0.42.2 [freetype]=2.12.1)
-declare -A devpkg=([sdl2]=libsdl2-dev [cairo]=libcairo2-dev [pixman]=libpixman-1-dev
-    [freetype]=libfreetype-dev)
 declare -A srcpkg=([sdl2]=libsdl2 [cairo]=cairo [pixman]=pixman [freetype]=freetype)
 packages=(pixman freetype cairo sdl2)
 # FreeType keeps the browser build's module list; the other patches are Windows' own.
@@ -66,7 +64,7 @@ run() {
 # --- The cache key ------------------------------------------------------------------------------
 declare -A debver
 for p in "${packages[@]}"; do
-    debian_source_version "debver[$p]" "${devpkg[$p]}" "${srcpkg[$p]}" "${upstream[$p]}"
+    debian_source_version "debver[$p]" "${srcpkg[$p]}" "${upstream[$p]}"
 done
 key=$(
     {
