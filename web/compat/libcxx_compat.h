@@ -1,9 +1,11 @@
 #pragma once
-// What emscripten 3.1.6's libc++ (LLVM 13) lacks of the C++20 the game is written in: the
-// floating-point from_chars and to_chars, here as mirtok::compat's fromChars and toChars, which
-// the game's one number reader and writer (text/number_text.h) calls; the game itself writes
-// around the missing bit_cast and operator<=> on std::array. The wasm build includes this
-// before every C++ file; native builds never see it.
+// What emscripten's libc++ lacks of the C++20 the game is written in: the floating-point
+// from_chars (before LLVM 20; emscripten 3.1.69 has LLVM 18's) and to_chars (before LLVM 14;
+// 3.1.6 has LLVM 13's), here as mirtok::compat's fromChars and toChars, which the game's one
+// number reader and writer (text/number_text.h) calls; both come from here while either is
+// missing, so that the page reads and writes numbers alike whichever emscripten built it. The
+// game itself writes around the missing bit_cast and operator<=> on std::array. The wasm build
+// includes this before every C++ file; native builds never see it.
 
 #include <version>
 #ifndef _LIBCPP_VERSION
@@ -21,7 +23,8 @@
 #include <string>
 #include <system_error>
 
-#if _LIBCPP_VERSION < 14000
+// 14000 is LLVM 14; from LLVM 16 on the scheme is 160000.
+#if _LIBCPP_VERSION < 200000
 
 #define MIRTOK_LIBCXX_COMPAT 1
 
