@@ -151,6 +151,9 @@ EOF
 build_libs() {
     local out=$1
     local prefix=$out/prefix src=$out/src build=$out/build
+    # Compiled with wasm's exceptions, as the game is, so that FreeType's setjmp is of the kind
+    # the game's link takes: emscripten 3.1.69 links only wasm's own there, 3.1.6 its own.
+    export EMCC_CFLAGS="${EMCC_CFLAGS:+$EMCC_CFLAGS }-fwasm-exceptions"
     mkdir -p "$src" "$build" && cd "$src" || exit 1
     local p
     for p in "${packages[@]}"; do
