@@ -5,11 +5,13 @@
 
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#ifndef __EMSCRIPTEN__  // emscripten 3.1.69 has no prctl, which only the fork tests use
+#include <sys/prctl.h>
+#endif
 
 #include <chrono>
 #include <cstdint>
