@@ -99,7 +99,7 @@ debian_mirror() {
     # A release of no name: its own suite is "-" alone.
     debian_apt_sources "$dir" - deb >/dev/null && {
         cat "$dir"/*.sources 2>/dev/null | awk 'BEGIN { RS = "" }
-            / - |-$/ { if (match($0, /URIs:[ \t]*[^ \t\n]+/)) { u = substr($0, RSTART, RLENGTH); sub(/URIs:[ \t]*/, "", u); print u } }'
+            /Suites:[^\n]* -( |\n|$)/ { if (match($0, /URIs:[ \t]*[^ \t\n]+/)) { u = substr($0, RSTART, RLENGTH); sub(/URIs:[ \t]*/, "", u); print u } }'
         cat "$dir"/*.list 2>/dev/null | awk '{ i = 2; if ($2 ~ /^\[/) while ($(i++) !~ /\]$/); if ($(i + 1) == "-") print $i }'
     } | head -1
     rm -rf "$dir"
