@@ -19,6 +19,11 @@ void* operator new(std::size_t size) {
     }
     throw std::bad_alloc();
 }
+// GoogleTest 1.16 (Debian 13) allocates with the nothrow form, which must meet the delete below.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    ++allocations;
+    return std::malloc(size ? size : 1);
+}
 void operator delete(void* p) noexcept {
     std::free(p);
 }
