@@ -15,8 +15,8 @@
 
 #include "movie/art/icon.h"
 #include "player/local_store.h"
-#include "session/headless_game.h"
 #include "text/utf.h"
+#include "tools/headless_game.h"
 
 namespace {
 
