@@ -14,7 +14,7 @@ import { parseArgs } from 'node:util';
 
 import { PNG } from 'pngjs';
 
-import { launchChromium, originOf, servePage } from './page_host.mjs';
+import { findChromium, launchChromium, originOf, servePage } from './page_host.mjs';
 import { waitFor } from './wait.mjs';
 
 const { values: options } = parseArgs({
@@ -360,7 +360,7 @@ async function screenBrowser(density) {
   if (!screenBrowsers.has(density)) {
     const profile = fs.mkdtempSync(path.join(options.work, 'profile-'));
     screenBrowsers.set(density, await launchChromium(
-      findChromium(), profile, { protocolTimeout: 30000, defaultViewport: null },
+      findChromium(options.chromium), profile, { protocolTimeout: 30000, defaultViewport: null },
       [`--force-device-scale-factor=${density}`]));
   }
   return screenBrowsers.get(density);
@@ -498,7 +498,7 @@ async function densityChanges(browser, origin) {
 async function densityBounded(origin) {
   const seed = 13;
   const profile = fs.mkdtempSync(path.join(options.work, 'profile-'));
-  const browser = await launchChromium(findChromium(), profile, { protocolTimeout: 30000 });
+  const browser = await launchChromium(findChromium(options.chromium), profile, { protocolTimeout: 30000 });
   try {
     await densityBoundedIn(browser, origin, seed);
   } finally {
@@ -582,7 +582,7 @@ async function loadingLine(browser, origin) {
 // own, as the screens' are.
 async function firstBox(origin) {
   const profile = fs.mkdtempSync(path.join(options.work, 'profile-'));
-  const browser = await launchChromium(findChromium(), profile, { protocolTimeout: 30000 });
+  const browser = await launchChromium(findChromium(options.chromium), profile, { protocolTimeout: 30000 });
   try {
     await firstBoxIn(browser, origin);
   } finally {
@@ -1209,27 +1209,13 @@ async function singleFile(browser) {
   await context.close();
 }
 
-function findChromium() {
-  if (options.chromium || process.env.CHROMIUM) {
-    return options.chromium || process.env.CHROMIUM;
-  }
-  for (const dir of (process.env.PATH || '').split(':')) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      const candidate = path.join(dir, name);
-      if (fs.existsSync(candidate)) {
-        return candidate;
-      }
-    }
-  }
-  throw new Error('no chromium on PATH: set CHROMIUM or pass --chromium');
-}
 
 async function main() {
   options.page = path.resolve(options.page);
   const server = await servePage(options.page);
   const origin = originOf(server);
   const profile = fs.mkdtempSync(path.join(options.work, 'profile-'));
-  const browser = await launchChromium(findChromium(), profile, { protocolTimeout: 30000 });
+  const browser = await launchChromium(findChromium(options.chromium), profile, { protocolTimeout: 30000 });
   const started = Date.now();
   try {
     const groups = {

@@ -19,7 +19,7 @@ import zlib from 'node:zlib';
 
 import { PNG } from 'pngjs';
 
-import { launchChromium } from './page_host.mjs';
+import { findChromium, launchChromium } from './page_host.mjs';
 import { serveSite } from './serve.mjs';
 import { waitFor as waitOn } from './wait.mjs';
 
@@ -575,25 +575,12 @@ async function offlineAndUpdated(browser, secondSite) {
   await page.close();
 }
 
-function findChromium() {
-  if (options.chromium || process.env.CHROMIUM) {
-    return options.chromium || process.env.CHROMIUM;
-  }
-  for (const dir of (process.env.PATH || '').split(':')) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      if (fs.existsSync(path.join(dir, name))) {
-        return path.join(dir, name);
-      }
-    }
-  }
-  throw new Error('no chromium on PATH: set CHROMIUM or pass --chromium');
-}
 
 async function main() {
   const server = await serveSite(site);
   const origin = `http://127.0.0.1:${server.address().port}`;
   const profile = fs.mkdtempSync(path.join(options.work, 'delivery-profile-'));
-  const browser = await launchChromium(findChromium(), profile, { protocolTimeout: 60000 });
+  const browser = await launchChromium(findChromium(options.chromium), profile, { protocolTimeout: 60000 });
   const started = Date.now();
   try {
     await servedAsPublished(origin);

@@ -12,7 +12,7 @@ import { parseArgs } from 'node:util';
 
 import lighthouse, { desktopConfig } from 'lighthouse';
 
-import { launchChromium, originOf, servePage } from './page_host.mjs';
+import { findChromium, launchChromium, originOf, servePage } from './page_host.mjs';
 import { waitFor } from './wait.mjs';
 
 const { values: options } = parseArgs({
@@ -41,19 +41,6 @@ function check(what, ok, detail = '') {
   console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}${!ok && detail ? ': ' + detail : ''}`);
 }
 
-function findChromium() {
-  if (options.chromium || process.env.CHROMIUM) {
-    return options.chromium || process.env.CHROMIUM;
-  }
-  for (const dir of (process.env.PATH || '').split(':')) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      if (fs.existsSync(path.join(dir, name))) {
-        return path.join(dir, name);
-      }
-    }
-  }
-  throw new Error('no chromium on PATH: set CHROMIUM or pass --chromium');
-}
 
 // --- Lighthouse -------------------------------------------------------------------------------
 
@@ -184,7 +171,7 @@ async function main() {
   const server = await servePage(path.resolve(options.page));
   const origin = originOf(server);
   const profile = fs.mkdtempSync(path.join(options.work, 'judges-profile-'));
-  const browser = await launchChromium(findChromium(), profile, { protocolTimeout: 60000 });
+  const browser = await launchChromium(findChromium(options.chromium), profile, { protocolTimeout: 60000 });
   const started = Date.now();
   try {
     await judgedByAxe(browser, origin);

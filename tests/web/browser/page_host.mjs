@@ -2,9 +2,29 @@
 // 127.0.0.1, and Chromium started headless with nothing of its own reaching for the network
 // (this machine's closed network refuses those connections, many at a time).
 
+import fs from 'node:fs';
+import path from 'node:path';
+
 import puppeteer from 'puppeteer-core';
 
 import { serveSite } from './serve.mjs';
+
+// The Chromium to drive: CHOSEN (a test's --chromium), else $CHROMIUM, else the first found on
+// PATH, since players' browsers live where their systems put them.
+export function findChromium(chosen) {
+  if (chosen || process.env.CHROMIUM) {
+    return chosen || process.env.CHROMIUM;
+  }
+  for (const dir of (process.env.PATH || '').split(':')) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const candidate = path.join(dir, name);
+      if (fs.existsSync(candidate)) {
+        return candidate;
+      }
+    }
+  }
+  throw new Error('no chromium on PATH: set CHROMIUM or pass --chromium');
+}
 
 // Serves FOLDER on a free port of 127.0.0.1 as scripts/web --serve does (web/serve.mjs, copied
 // beside this file); resolves to the listening server.
