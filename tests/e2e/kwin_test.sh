@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# End-to-end checks of the real game's native window on a private KWin, on its virtual output
+# at a fractional scale.
+# Usage: kwin_test.sh SCALE GAME SHOT KWIN_SHOT DESKTOP_FILE [ARTIFACT_DIR]
+#   SCALE: 1.25 | 1.5 | 1.75 (the window drawn at that scale itself, through
+#   wp_fractional_scale_v1 and wp_viewporter, not at 2 and shrunk; where its 460 x 370 points
+#   cover whole pixels, at 1.5, KWin's picture of it is mirtok-shot's)
+# Exits 0 when every check passed, 1 on a failure, 77 when a tool is missing.
+set -u
+scale=$1
+game=$2
+shot=$3
+kwin_shot=$4
+desktop_file=$5
+artifacts=${6:-}
+here=$(dirname "$0")
+. "$here/../harness/kwin.sh"
+
+start_display "$scale"
+log=$work/game.err
+launch MIRTOK_SEED=5 SDL_VIDEODRIVER=wayland WAYLAND_DEBUG=1 || exit 1
+grep -q '"wp_fractional_scale_manager_v1"' "$log" ||
+    fail "$(kwin_wayland --version 2>/dev/null) offers no wp_fractional_scale_v1"
+
+size=$(window_size)
+[ "$size" = "460 370" ] || fail "${size/ /x} points, not 460x370"
+id=$(basename "$desktop_file" .desktop)
+[ "$(window_field desktopFile)" = "$id" ] || fail "desktop file $(window_field desktopFile), not $id"
+
+# The last picture's buffer and where it is shown, in the protocol log: the stage's points
+# times the scale, rounded, on 460 x 370 points.
+pixels=$(awk -v s="$scale" 'BEGIN { printf "%dx%d", int(460 * s + 0.5), int(370 * s + 0.5) }')
+at_fraction() {
+    local buffer shown
+    buffer=$(grep -E 'wl_shm_pool[@#][0-9]+\.create_buffer\(' "$log" | tail -n 1 |
+        sed -E 's/.*create_buffer\([^,]*, [0-9]+, ([0-9]+), ([0-9]+),.*/\1x\2/')
+    shown=$(grep -E 'wp_viewport[@#][0-9]+\.set_destination\(' "$log" | tail -n 1 |
+        sed -E 's/.*set_destination\(([0-9]+), ([0-9]+)\).*/\1x\2/')
+    [ "$buffer" = "$pixels" ] && [ "$shown" = 460x370 ]
+}
+wait_for "$picture_ms" at_fraction ||
+    fail "scale $scale: not drawn at $pixels on 460x370 points: $(grep -E 'create_buffer|set_destination|preferred_scale' "$log" | tail -n 4)"
+
+expected "opening5-x$scale" --seed 5 --scale "$scale"
+if awk -v s="$scale" 'BEGIN { exit !(460 * s == int(460 * s) && 370 * s == int(370 * s)) }'; then
+    await_picture "opening5-x$scale" "scale $scale: opening"
+else
+    # 370 points at 1.25 or 1.75 cover a half pixel: KWin stretches the buffer's last row over
+    # it, filtering every row. Only the picture's size is the window's own.
+    grab "$work/window.png" || fail "scale $scale: kwin-shot gave no picture"
+    [ "$(identify -format '%wx%h' "$work/window.png" 2>/dev/null)" = "$pixels" ] ||
+        fail "scale $scale: KWin's picture is $(identify -format '%wx%h' "$work/window.png" 2>/dev/null), not $pixels"
+    echo "scale $scale: $(differing "$work/window.png" "$work/opening5-x$scale.png") pixels filtered by KWin"
+fi
+
+# KWin has no close request to send through D-Bus: the game is ended as a session ends it.
+kill -TERM "$game_pid"
+await_exit
+[ "$failures" = 0 ] || exit 1
+echo "e2e kwin $scale: all checks passed"
