@@ -1,6 +1,6 @@
-// kwin-shot: a picture of one window's content as KWin drew it, through its ScreenShot2
-// interface on the session bus, at the window's own scale, as a PNG.
-// Usage: kwin-shot WINDOW-UUID OUT.png
+// kwin-shot: a picture of an area of KWin's outputs as they show it, in pixels at the output's
+// scale, through its ScreenShot2 interface on the session bus, as a PNG.
+// Usage: kwin-shot X Y W H OUT.png   (the area in points)
 // Exits 0 with the picture written, 1 with one line on stderr when KWin gave none.
 #include <cairo.h>
 #include <gio/gio.h>
@@ -9,7 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -26,17 +26,24 @@ std::uint32_t number(GVariant* results, const char* key) {
     return value;
 }
 
-// QImage's ARGB32 and ARGB32_Premultiplied, and RGB32 (its alpha byte 0xff), are laid out as
-// Cairo's ARGB32: one native-endian word a pixel.
+// QImage's RGB32 (its alpha byte made 0xff), ARGB32 and ARGB32_Premultiplied are laid out as
+// Cairo's ARGB32, one native-endian word a pixel; the outputs' pixels are opaque, where
+// premultiplying changes nothing.
 constexpr std::uint32_t qimageRgb32 = 4, qimageArgb32 = 5, qimageArgb32Premultiplied = 6;
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: kwin-shot WINDOW-UUID OUT.png\n");
+    if (argc != 6) {
+        std::fprintf(stderr, "usage: kwin-shot X Y W H OUT.png\n");
         return 2;
     }
+    const int x = std::atoi(argv[1]), y = std::atoi(argv[2]);
+    const int w = std::atoi(argv[3]), h = std::atoi(argv[4]);
+    if (w <= 0 || h <= 0) {
+        return fail("the area is empty");
+    }
+    const char* out = argv[5];
     GError* error = nullptr;
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     if (!bus) {
@@ -49,12 +56,11 @@ int main(int argc, char** argv) {
     GUnixFDList* fds = g_unix_fd_list_new_from_array(&pipeEnds[1], 1);  // takes the write end
     GVariantBuilder options;
     g_variant_builder_init(&options, G_VARIANT_TYPE("a{sv}"));
-    g_variant_builder_add(&options, "{sv}", "include-decoration", g_variant_new_boolean(FALSE));
     g_variant_builder_add(&options, "{sv}", "include-cursor", g_variant_new_boolean(FALSE));
     g_variant_builder_add(&options, "{sv}", "native-resolution", g_variant_new_boolean(TRUE));
     GVariant* reply = g_dbus_connection_call_with_unix_fd_list_sync(
-        bus, "org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2",
-        "CaptureWindow", g_variant_new("(sa{sv}h)", argv[1], &options, 0),
+        bus, "org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2", "CaptureArea",
+        g_variant_new("(iiuua{sv}h)", x, y, unsigned(w), unsigned(h), &options, 0),
         G_VARIANT_TYPE("(a{sv})"), G_DBUS_CALL_FLAGS_NONE, 10000, fds, nullptr, nullptr, &error);
     g_object_unref(fds);
     if (!reply) {
@@ -90,11 +96,10 @@ int main(int argc, char** argv) {
     }
     cairo_surface_t* picture = cairo_image_surface_create_for_data(
         data.data(), CAIRO_FORMAT_ARGB32, int(width), int(height), int(stride));
-    const cairo_status_t written = cairo_surface_write_to_png(picture, argv[2]);
+    const cairo_status_t written = cairo_surface_write_to_png(picture, out);
     cairo_surface_destroy(picture);
     if (written != CAIRO_STATUS_SUCCESS) {
-        return fail(std::string("cannot write ") + argv[2] + ": " +
-                    cairo_status_to_string(written));
+        return fail(std::string("cannot write ") + out + ": " + cairo_status_to_string(written));
     }
     return 0;
 }

@@ -3,8 +3,8 @@
 # at a fractional scale.
 # Usage: kwin_test.sh SCALE GAME SHOT KWIN_SHOT DESKTOP_FILE [ARTIFACT_DIR]
 #   SCALE: 1.25 | 1.5 | 1.75 (the window drawn at that scale itself, through
-#   wp_fractional_scale_v1 and wp_viewporter, not at 2 and shrunk; where its 460 x 370 points
-#   cover whole pixels, at 1.5, KWin's picture of it is mirtok-shot's)
+#   wp_fractional_scale_v1 and wp_viewporter, not at 2 and shrunk: what the output shows of
+#   it is mirtok-shot's picture at that scale, even where 370 points end on a half pixel)
 # Exits 0 when every check passed, 1 on a failure, 77 when a tool is missing.
 set -u
 scale=$1
@@ -42,16 +42,7 @@ wait_for "$picture_ms" at_fraction ||
     fail "scale $scale: not drawn at $pixels on 460x370 points: $(grep -E 'create_buffer|set_destination|preferred_scale' "$log" | tail -n 4)"
 
 expected "opening5-x$scale" --seed 5 --scale "$scale"
-if awk -v s="$scale" 'BEGIN { exit !(460 * s == int(460 * s) && 370 * s == int(370 * s)) }'; then
-    await_picture "opening5-x$scale" "scale $scale: opening"
-else
-    # 370 points at 1.25 or 1.75 cover a half pixel: KWin stretches the buffer's last row over
-    # it, filtering every row. Only the picture's size is the window's own.
-    grab "$work/window.png" || fail "scale $scale: kwin-shot gave no picture"
-    [ "$(identify -format '%wx%h' "$work/window.png" 2>/dev/null)" = "$pixels" ] ||
-        fail "scale $scale: KWin's picture is $(identify -format '%wx%h' "$work/window.png" 2>/dev/null), not $pixels"
-    echo "scale $scale: $(differing "$work/window.png" "$work/opening5-x$scale.png") pixels filtered by KWin"
-fi
+await_picture "opening5-x$scale" "scale $scale: opening"
 
 # KWin has no close request to send through D-Bus: the game is ended as a session ends it.
 kill -TERM "$game_pid"

@@ -1,7 +1,7 @@
 # Sourced by the scripts that drive the real game on KWin: one private KWin on its virtual
 # output, a session bus of its own (KWin's D-Bus is how it is asked where the window is and
-# for its picture), the game's window found by its exact title, pictures of that window only
-# through kwin-shot, and cleanup of all of it at exit. See common.sh for the waiting parts.
+# for its picture), the game's window found by its exact title, pictures of what the output
+# shows of that window only through kwin-shot, and cleanup of all of it at exit. See common.sh for the waiting parts.
 #
 # The caller sets `kwin_shot` to the path of kwin-shot. Positions and sizes are in points;
 # pictures are in pixels, at the output's scale.
@@ -54,7 +54,9 @@ kwin_binary() {
 }
 
 # start_display [SCALE]: KWin on a virtual output of output_w x output_h points at SCALE,
-# ready for clients. KWin runs as root, unlike sway.
+# ready for clients. KWin runs as root, unlike sway. It frames the window itself, with Breeze
+# where that is installed (kwin-style-breeze, which install-deps leaves out); without it, the
+# frame is empty and the window's place is its content's.
 start_display() {
     need kwin_wayland compare
     output_scale=${1:-1}
@@ -107,7 +109,10 @@ window_size() {
     echo "$(window_field width) $(window_field height)"
 }
 
+# grab PNG: what the output shows of the window's content, in pixels.
 grab() {
-    "$kwin_shot" "$wid" "$1" 2>/dev/null
+    local x y w h
+    x=$(window_field x) y=$(window_field y) w=$(window_field width) h=$(window_field height) &&
+        "$kwin_shot" "$x" "$y" "$w" "$h" "$1" 2>/dev/null
 }
 
