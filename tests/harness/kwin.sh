@@ -1,10 +1,11 @@
 # Sourced by the scripts that drive the real game on KWin: one private KWin on its virtual
 # output, a session bus of its own (KWin's D-Bus is how it is asked where the window is and
 # for its picture), the game's window found by its exact title, pictures of what the output
-# shows of that window only through kwin-shot, and cleanup of all of it at exit. See common.sh for the waiting parts.
+# shows of that window only through kwin-shot, clicks of KWin's fake pointer through
+# kwin-input, and cleanup of all of it at exit. See common.sh for the waiting parts.
 #
-# The caller sets `kwin_shot` to the path of kwin-shot. Positions and sizes are in points;
-# pictures are in pixels, at the output's scale.
+# The caller sets `kwin_shot` and `kwin_input` to the paths of kwin-shot and kwin-input.
+# Positions and sizes are in points; pictures are in pixels, at the output's scale.
 
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -83,6 +84,23 @@ EOF
     read -r WAYLAND_DISPLAY <"$runtime/ready"
     XDG_RUNTIME_DIR=$runtime
     export WAYLAND_DISPLAY XDG_RUNTIME_DIR
+
+    coproc INPUT { exec "$kwin_input" 2>"$work/kwin-input.err"; }
+    track "$INPUT_PID"
+    local line=
+    read -r -t $((server_ms / 1000)) line <&"${INPUT[0]}" || true
+    [ "$line" = ready ] || {
+        echo "FAIL: kwin-input did not start: $(cat "$work/kwin-input.err")"
+        exit 1
+    }
+}
+
+# input LINE: one command to kwin-input, answered once KWin has taken it.
+input() {
+    local reply=
+    echo "$1" >&"${INPUT[1]}"
+    read -r -t $((picture_ms / 1000)) reply <&"${INPUT[0]}" || true
+    [ "$reply" = ok ] || fail "kwin-input $1: ${reply:-no answer} $(cat "$work/kwin-input.err")"
 }
 
 # find_window: sets wid (KWin's uuid of the window) and `window` (its D-Bus description) to
@@ -116,3 +134,7 @@ grab() {
         "$kwin_shot" "$x" "$y" "$w" "$h" "$1" 2>/dev/null
 }
 
+# click_stage X Y: a left click of the fake pointer at a point of the window's content.
+click_stage() {
+    input "click $(($(window_field x) + $1)) $(($(window_field y) + $2))"
+}
