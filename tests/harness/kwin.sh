@@ -10,7 +10,8 @@
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # KWin centres a new window: on this output the game's 460 x 370 points start at (408, 324),
-# multiples of 4, so at 1.25, 1.5 and 1.75 its corner falls on a whole pixel.
+# multiples of 4, so at 1.25, 1.5 and 1.75 its corner falls on a whole pixel. Where it falls
+# between pixels KWin filters the whole window (at 1.25 from (410, 327), 47 083 pixels off).
 output_w=1276 output_h=1018 output_scale=1
 kwin_socket=mirtok-kwin
 
