@@ -71,8 +71,16 @@ start_display() {
 echo "$WAYLAND_DISPLAY" >"$XDG_RUNTIME_DIR/ready.new" && mv "$XDG_RUNTIME_DIR/ready.new" "$XDG_RUNTIME_DIR/ready"
 EOF
     chmod 0755 "$work/ready.sh"
-    local kwin
+    local kwin version
     kwin=$(kwin_binary)
+    # The window is found and grabbed through KWin 5's D-Bus services; KWin 6 does not answer
+    # the search the same way yet.
+    version=$("$kwin" --version 2>/dev/null | awk '{ print $NF }')
+    case $version in 5.*) ;; *)
+        echo "SKIP: KWin ${version:-of no version}: the harness drives KWin 5 only"
+        exit 77
+        ;;
+    esac
     # The checks that keep other programs from KWin's pictures are off: the test's own.
     env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$runtime" \
         KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 \
