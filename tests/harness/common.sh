@@ -222,6 +222,29 @@ keep() {
 }
 
 # need TOOL...: skips the test (77) when one is missing.
+# start_input_tool NAME COMMAND...: COMMAND, the program that gives a compositor its pointer and
+# keys, as the coprocess input() talks to; the test fails unless it says it is ready.
+start_input_tool() {
+    input_tool=$1
+    shift
+    coproc INPUT { exec "$@" 2>"$work/$input_tool.err"; }
+    track "$INPUT_PID"
+    local line=
+    read -r -t $((server_ms / 1000)) line <&"${INPUT[0]}" || true
+    [ "$line" = ready ] || {
+        echo "FAIL: $input_tool did not start: $(cat "$work/$input_tool.err")"
+        exit 1
+    }
+}
+
+# input LINE: one command to the input tool, answered once the compositor has taken it.
+input() {
+    local reply=
+    echo "$1" >&"${INPUT[1]}"
+    read -r -t $((picture_ms / 1000)) reply <&"${INPUT[0]}" || true
+    [ "$reply" = ok ] || fail "$input_tool $1: ${reply:-no answer} $(cat "$work/$input_tool.err")"
+}
+
 need() {
     local tool
     for tool in "$@"; do

@@ -94,22 +94,7 @@ EOF
     XDG_RUNTIME_DIR=$runtime
     export WAYLAND_DISPLAY XDG_RUNTIME_DIR
 
-    coproc INPUT { exec "$kwin_input" 2>"$work/kwin-input.err"; }
-    track "$INPUT_PID"
-    local line=
-    read -r -t $((server_ms / 1000)) line <&"${INPUT[0]}" || true
-    [ "$line" = ready ] || {
-        echo "FAIL: kwin-input did not start: $(cat "$work/kwin-input.err")"
-        exit 1
-    }
-}
-
-# input LINE: one command to kwin-input, answered once KWin has taken it.
-input() {
-    local reply=
-    echo "$1" >&"${INPUT[1]}"
-    read -r -t $((picture_ms / 1000)) reply <&"${INPUT[0]}" || true
-    [ "$reply" = ok ] || fail "kwin-input $1: ${reply:-no answer} $(cat "$work/kwin-input.err")"
+    start_input_tool kwin-input "$kwin_input"
 }
 
 # find_window: sets wid (KWin's uuid of the window) and `window` (its D-Bus description) to

@@ -42,22 +42,7 @@ EOF
     export WAYLAND_DISPLAY XDG_RUNTIME_DIR SWAYSOCK
 
     read -r layout_w layout_h < <(swaymsg -t get_outputs | jq -r '.[0].rect | "\(.width) \(.height)"')
-    coproc INPUT { "$wl_input" "$layout_w" "$layout_h" 2>"$work/wl-input.err"; }
-    track "$INPUT_PID"
-    local line=
-    read -r -t $((server_ms / 1000)) line <&"${INPUT[0]}" || true
-    [ "$line" = ready ] || {
-        echo "FAIL: wl-input did not start: $(cat "$work/wl-input.err")"
-        exit 1
-    }
-}
-
-# input LINE: one command to wl-input, answered once sway has taken it.
-input() {
-    local reply=
-    echo "$1" >&"${INPUT[1]}"
-    read -r -t $((picture_ms / 1000)) reply <&"${INPUT[0]}" || true
-    [ "$reply" = ok ] || fail "wl-input $1: ${reply:-no answer} $(cat "$work/wl-input.err")"
+    start_input_tool wl-input "$wl_input" "$layout_w" "$layout_h"
 }
 
 # find_window: sets wid (sway's container id) and `window` (its JSON) to the game's viewable
