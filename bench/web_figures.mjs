@@ -25,6 +25,14 @@ const url = `${originOf(server)}/?seed=1`;
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const browser = await launchChromium(chromium, profile);
 
+// The rest of the wasm in (the served page fetches it after the first picture): from then on
+// the page plays at once. Milliseconds from navigation start.
+async function playable(page, timeout = 10000) {
+  await page.waitForFunction(() => performance.getEntriesByName('mirtok-playable').length > 0,
+                             { timeout });
+  return page.evaluate(() => performance.getEntriesByName('mirtok-playable')[0].startTime);
+}
+
 async function firstPicture(page, timeout = 10000) {
   await page.waitForFunction(() => performance.getEntriesByName('mirtok-first-picture').length > 0,
                              { timeout, polling: 5 });
@@ -130,7 +138,8 @@ async function slowLoad() {
     await page.goto(url);
     const ms = await firstPicture(page, 60000);
     const done = [...requests.values()].filter((r) => r.bytes !== undefined);
-    return { ms, bytes: done.reduce((s, r) => s + r.bytes, 0),
+    const playableMs = await playable(page, 60000);
+    return { ms, playableMs, bytes: done.reduce((s, r) => s + r.bytes, 0),
              requests: done.map((r) => `${r.url.replace(/^.*\//, '')} ${r.bytes} ${r.encoding}`) };
   } finally {
     // The session goes before its page: closing the context under it can leave the browser's
@@ -151,6 +160,7 @@ async function phoneTaps(rate) {
     const cdp = await page.createCDPSession();
     await page.goto(url);
     await firstPicture(page);
+    await playable(page);
     await page.evaluate(watchGame);
     await page.waitForFunction(() => Module._mirtok_next_frame_due() < 0, { timeout: 10000 });
     await cdp.send('Emulation.setCPUThrottlingRate', { rate });
@@ -207,12 +217,14 @@ try {
   figures.slowLoadMs = median(slow.map((l) => l.ms));
   figures.slowLoadsMs = slow.map((l) => l.ms);
   figures.firstPictureBytes = median(slow.map((l) => l.bytes));
+  figures.slowPlayableMs = median(slow.map((l) => l.playableMs));
   figures.firstPictureRequests = slow[0].requests;
 
   const page = await browser.newPage();
   await page.evaluateOnNewDocument(watchFrames);
   await page.goto(url);
   await firstPicture(page);
+  await playable(page);
   await page.waitForFunction(() => Module._mirtok_next_frame_due() < 0, { timeout: 5000 });
 
   // Idle: the renderer processes' CPU time over the spell, from the browser's own accounts.
@@ -265,6 +277,7 @@ try {
     await fresh.evaluateOnNewDocument(watchFrames);
     await fresh.goto(url);
     await firstPicture(fresh);
+    await playable(fresh);
     firstClicks.push(await clickOnce(fresh, await boxOf(fresh)));
     await context.close();
   }

@@ -39,9 +39,11 @@ redraw=$native/bench/page_redraw_bench
 answers=$native/bench/answer-pictures
 chromium=${CHROMIUM:-$(command -v chromium || true)}
 # The script and the wasm as published, named by their content's hash.
-scripts=("$page"/index.*.js) wasms=("$page"/index.*.wasm)
-script=${scripts[0]} wasm=${wasms[0]}
-for f in "$script" "$wasm" "$game" "$timer" "$redraw" "$answers" "$chromium"; do
+# The wasm's first part, and the rest the page fetches after its first picture.
+scripts=("$page"/index.*.js) wasms=("$page"/index.????????????????.wasm)
+rests=("$page"/index.deferred.*.wasm)
+script=${scripts[0]} wasm=${wasms[0]} rest=${rests[0]}
+for f in "$script" "$wasm" "$rest" "$game" "$timer" "$redraw" "$answers" "$chromium"; do
     [ -x "$f" ] || [ -f "$f" ] || {
         echo "missing $f: run scripts/web and build the default preset (cmake --build --preset default)" >&2
         exit 2
@@ -58,14 +60,15 @@ kb() { awk -v b="$1" 'BEGIN { printf "%.0f KB", b / 1000 }'; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 # --- the page -----------------------------------------------------------------------------------
-page_files=("$page/index.html" "$script" "$wasm")
-wasm_raw=$(bytes "$wasm")
-wasm_gz=$(gzipped "$wasm")
+page_files=("$page/index.html" "$script" "$wasm" "$rest")
+wasm_raw=$(bytes "$wasm" "$rest")
+wasm_gz=$(($(gzipped "$wasm") + $(gzipped "$rest")))
 page_raw=$(bytes "${page_files[@]}")
 page_gz=$(($(gzipped "$page/index.html") + $(gzipped "$script") + wasm_gz))
 # What a first visit fetches before its first picture, as served: brotli.
 page_br=$(bytes "$page/index.html.br" "$script.br" "$wasm.br")
 wasm_br=$(bytes "$wasm.br")
+rest_br=$(bytes "$rest.br")
 single_raw=$(bytes "$page/mirtok-calculator.html")
 single_gz=$(gzipped "$page/mirtok-calculator.html")
 
@@ -134,6 +137,7 @@ wasm_bar=$(bar "$wasm_raw" '<=' 1500000) || status=1
 gz_bar=$(bar "$page_gz" '<=' 700000) || status=1
 load_bar=$(bar "$load" '<=' 500) || status=1
 slow_load=$(field slowLoadMs)
+slow_playable=$(field slowPlayableMs)
 wire_bytes=$(field firstPictureBytes)
 br_bar=$(bar "$page_br" '<=' 150000) || status=1
 slow_bar=$(bar "$slow_load" '<=' 1200) || status=1
@@ -154,6 +158,8 @@ printf '| load to first deal drawn (ms) | %.1f | %.1f (exec to window viewable) 
     "$load" "$(median <"$work/visible")" "$load_bar"
 printf '| slow link (%s): load to first deal drawn (ms); bytes over the wire | %.1f; %s B | | <= 1200: %s |\n' \
     "${SLOW_LINK:-150,1600000}" "$slow_load" "$wire_bytes" "$slow_bar"
+printf '| the same: load to the rest of the wasm in, playing at once (ms); its brotli | %.1f; %s | | |\n' \
+    "$slow_playable" "$(kb "$rest_br")"
 printf '| idle CPU over %s s (%%) | %.2f | %s | < 1: %s |\n' "$idle" "$idle_cpu" \
     "$(median <"$work/idle")" "$idle_bar"
 printf '| animation frames asked for while idle | %s | (sleeps in SDL_WaitEvent) | 0: %s |\n' \

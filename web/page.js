@@ -182,9 +182,38 @@ var mirtokPage = (function () {
       firstPicture = false;
       mirtokStatus.hide();
       performance.mark('mirtok-first-picture');
-      setTimeout(guard(showIcon), 0);
+      fetchRest();
     }
     return true;
+  }
+
+  // The split page's rest of the wasm (page_rest.js), asked for once the first picture shows;
+  // the single-file page has it all. Input that came before it was held, and now goes in.
+  const held = [];
+
+  function restIn() {
+    return typeof mirtokRest === 'undefined' || mirtokRest.isIn();
+  }
+
+  function fetchRest() {
+    if (typeof mirtokRest === 'undefined') {
+      setTimeout(guard(showIcon), 0);
+      return;
+    }
+    mirtokRest.whenIn(guard(function () {
+      performance.mark('mirtok-playable');
+      for (const event of held.splice(0)) {
+        send(...event);
+      }
+      setTimeout(guard(showIcon), 0);
+    }));
+    mirtokRest.load().catch(function (error) {
+      if (!mirtokRest.isIn()) {
+        report(error);
+        running = false;
+        mirtokStatus.cannotStart();
+      }
+    });
   }
 
   // The game's own icon, drawn by the game, as the tab's icon.
@@ -257,6 +286,12 @@ var mirtokPage = (function () {
 
   function send(kind, button, clicks, keyCode, modifiers, x, y) {
     if (!running) {
+      return false;
+    }
+    if (!restIn()) {
+      if (held.length < 64) {
+        held.push([kind, button, clicks, keyCode, modifiers, x, y]);
+      }
       return false;
     }
     const dropped = Module._mirtok_input(kind, button, clicks, keyCode, modifiers, x, y) !== 0;

@@ -2,8 +2,8 @@
 //
 //   node publish.mjs --build DIR --source DIR --out DIR
 //
-// --build holds index.html, index.js, index.wasm, mirtok-calculator.html and icons/*.png (the
-// link's and mirtok-web-icons' outputs); --source holds manifest.webmanifest and
+// --build holds index.html, index.js, index.wasm, index.deferred.wasm, mirtok-calculator.html
+// and icons/*.png (the link's, split_page.mjs' and mirtok-web-icons' outputs); --source holds manifest.webmanifest and
 // service_worker.js. In --out, the script, the wasm and the icons are named by a hash of their
 // content, so that a server may let browsers keep them for good; index.html, the manifest and
 // sw.js keep their names and are to be asked for again. Beside each file but the PNGs goes
@@ -106,9 +106,15 @@ function write(name, bytes, hashed) {
 const wasm = fs.readFileSync(path.join(build, 'index.wasm'));
 const wasmName = hashedName('index.wasm', wasm);
 write(wasmName, wasm, true);
+// The rest of the wasm, which the page fetches after its first picture (page_rest.js).
+const rest = fs.readFileSync(path.join(build, 'index.deferred.wasm'));
+const restName = hashedName('index.deferred.wasm', rest);
+write(restName, rest, true);
 
-const script = Buffer.from(replaceOnce(fs.readFileSync(path.join(build, 'index.js'), 'utf8'),
-                                       '"index.wasm"', `"${wasmName}"`, 'index.js'));
+let scriptText = fs.readFileSync(path.join(build, 'index.js'), 'utf8');
+scriptText = replaceOnce(scriptText, '"index.wasm"', `"${wasmName}"`, 'index.js');
+scriptText = replaceOnce(scriptText, '"index.deferred.wasm"', `"${restName}"`, 'index.js');
+const script = Buffer.from(scriptText);
 const scriptName = hashedName('index.js', script);
 write(scriptName, script, true);
 

@@ -334,9 +334,22 @@ async function slowLinkLoad(browser, origin) {
       return paint && { paint: paint.startTime,
                         deal: performance.getEntriesByName('mirtok-first-picture')[0].startTime };
     }));
+    // The first deal is drawn from the wasm's first part alone: its rest is asked for after.
+    const rest = await page.evaluate(() => {
+      const deal = performance.getEntriesByName('mirtok-first-picture')[0].startTime;
+      const entry = performance.getEntriesByType('resource')
+        .find((e) => /index\.deferred\.[0-9a-f]{16}\.wasm$/.test(e.name));
+      return { deal, asked: entry ? entry.startTime : null };
+    });
     runs.push({ ...times, ...wasmRequest });
     if (i === 0) {
       await expectPicture(page, 'on the slow link, the first deal', shot(2, []));
+      check('on the slow link, the rest of the wasm is asked for after the first deal',
+            rest.asked === null || rest.asked >= rest.deal, JSON.stringify(rest));
+      // A press before the rest is in waits for it, and then plays.
+      await pressKey(page, 1, 1);
+      await expectPicture(page, 'on the slow link, a press made before the rest came in',
+                          shot(2, ['--press', '1,1', '--frames', '30']));
     }
     await context.close();
   }
@@ -426,7 +439,8 @@ async function manifestShown(page) {
 function publishAnother() {
   const linked = path.join(options.work, 'linked-2');
   fs.rmSync(linked, { recursive: true, force: true });
-  for (const name of ['index.html', 'index.js', 'index.wasm', 'mirtok-calculator.html', 'icons']) {
+  for (const name of ['index.html', 'index.js', 'index.wasm', 'index.deferred.wasm',
+                      'mirtok-calculator.html', 'icons']) {
     fs.cpSync(path.join(path.resolve(options.linked), name), path.join(linked, name),
               { recursive: true });
   }
