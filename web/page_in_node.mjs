@@ -92,10 +92,8 @@ export class NodePage {
     const console_ = {
       log: (...a) => console.log(...a),
       warn: (...a) => page.note(a),
-      error: (...a) => {
-        page.errors.push(a.join(' '));
-        page.note(a);
-      },
+      // Emscripten tells of a call into the rest as a warning, or (later ones) as an error.
+      error: (...a) => page.note(a) || page.errors.push(a.join(' ')),
       info() {}, debug() {},
     };
     const JSON_ = {
@@ -174,10 +172,13 @@ export class NodePage {
     return context;
   }
 
+  // Whether PARTS, something the page logged, is emscripten's word of a call into the rest.
   note(parts) {
-    if (/placeholder function called/.test(parts.join(' '))) {
+    const text = parts.join(' ');
+    if (/placeholder function called/.test(text)) {
       ++this.placeholders;
     }
+    return /placeholder function called|instantiated deferred module/.test(text);
   }
 
   file(url) {
