@@ -26,7 +26,8 @@ add_compile_options("SHELL:$<$<COMPILE_LANGUAGE:CXX>:-include ${MIRTOK_ROOT}/web
 add_compile_options("$<$<NOT:$<STREQUAL:$<TARGET_PROPERTY:NAME>,mirtok_opponent>>:-Oz>")
 
 # The game and its tests throw and catch; wasm's own exceptions are the smallest and fastest.
-add_compile_options(-fwasm-exceptions)
+# Nothing asks a type its name or casts by it: without RTTI the page carries no type names.
+add_compile_options(-fwasm-exceptions "$<$<COMPILE_LANGUAGE:CXX>:-fno-rtti>")
 add_link_options(-fwasm-exceptions -sALLOW_MEMORY_GROWTH=1)
 
 # Programs run under node (the tests, the tools) see the real file system and exit with
@@ -41,5 +42,5 @@ if(BUILD_TESTING)
     include(${MIRTOK_ROOT}/cmake/SourceGTest.cmake)
     mirtok_gtest_from_source(
         "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${MIRTOK_ROOT}/web/compat/libcxx_compat.h>"
-        -fwasm-exceptions)
+        -fwasm-exceptions "$<$<COMPILE_LANGUAGE:CXX>:-fno-rtti>")
 endif()

@@ -1,6 +1,6 @@
 // Makes the folder a publisher copies to a web server, from the page as emscripten links it:
 //
-//   node publish.mjs --build DIR --source DIR --out DIR
+//   node publish.mjs --build DIR --source DIR --out DIR [--terser PATH]
 //
 // --build holds index.html, index.js, index.wasm, index.deferred.wasm, mirtok-calculator.html
 // and icons/*.png (the link's, split_page.mjs' and mirtok-web-icons' outputs); --source holds manifest.webmanifest and
@@ -18,10 +18,11 @@ import { parseArgs } from 'node:util';
 import zlib from 'node:zlib';
 
 const { values: options } = parseArgs({
-  options: { build: { type: 'string' }, source: { type: 'string' }, out: { type: 'string' } },
+  options: { build: { type: 'string' }, source: { type: 'string' }, out: { type: 'string' },
+             terser: { type: 'string', default: 'terser' } },
 });
 if (!options.build || !options.source || !options.out) {
-  console.error('usage: publish.mjs --build DIR --source DIR --out DIR');
+  console.error('usage: publish.mjs --build DIR --source DIR --out DIR [--terser PATH]');
   process.exit(2);
 }
 
@@ -114,7 +115,14 @@ write(restName, rest, true);
 let scriptText = fs.readFileSync(path.join(build, 'index.js'), 'utf8');
 scriptText = replaceOnce(scriptText, '"index.wasm"', `"${wasmName}"`, 'index.js');
 scriptText = replaceOnce(scriptText, '"index.deferred.wasm"', `"${restName}"`, 'index.js');
-const script = Buffer.from(scriptText);
+// emscripten minifies only the whitespace without closure, which Debian lacks: terser (Debian's,
+// which finds its modules among Debian's node modules) renames the locals and drops dead code.
+// Its globals keep their names, which the shell's script and the tests call.
+const script = execFileSync(options.terser, ['--compress', '--mangle'], {
+  input: scriptText, maxBuffer: 1 << 26,
+  env: { ...process.env, NODE_PATH: ['/usr/share/nodejs', process.env.NODE_PATH].filter(Boolean)
+    .join(path.delimiter) },
+});
 const scriptName = hashedName('index.js', script);
 write(scriptName, script, true);
 
