@@ -182,13 +182,13 @@ var mirtokPage = (function () {
       firstPicture = false;
       mirtokStatus.hide();
       performance.mark('mirtok-first-picture');
-      fetchRest();
     }
     return true;
   }
 
-  // The split page's rest of the wasm (page_rest.js), asked for once the first picture shows;
-  // the single-file page has it all. Input that came before it was held, and now goes in.
+  // The split page's rest of the wasm (page_rest.js), asked for once the first part runs: the
+  // first picture's bytes are all in by then, and it comes while that picture is drawn. The
+  // single-file page has it all. Input that came before it was held, and now goes in.
   const held = [];
 
   function restIn() {
@@ -846,6 +846,7 @@ var mirtokPage = (function () {
       return;
     }
     loaded = true;
+    fetchRest();
     attach();
     startGame(false, false);
   });

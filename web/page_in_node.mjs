@@ -36,7 +36,8 @@ export class NodePage {
     this.script = script;
     this.wasm = wasm;
     this.files = files;  // what the page may fetch, by file name: bytes
-    this.slow = slow;  // fetches never arrive, as on a link slower than any test
+    this.slow = slow;  // fetches wait for release(), as on a link slower than any test
+    this.waiting = [];
     this.now = 1000;
     this.timers = [];
     this.frames = [];
@@ -188,7 +189,7 @@ export class NodePage {
 
   async fetch(url) {
     if (this.slow) {
-      return new Promise(() => {});
+      await new Promise((resolve) => this.waiting.push(resolve));
     }
     const bytes = this.file(url);
     if (!bytes) {
@@ -231,6 +232,12 @@ export class NodePage {
     Object.assign(this.window.document.documentElement, { clientWidth: width, clientHeight: height });
     this.window.devicePixelRatio = dpr;
     this.dispatch('resize', {});
+  }
+
+  // The fetches a slow page waits for arrive.
+  release() {
+    this.slow = false;
+    this.waiting.splice(0).forEach((resolve) => resolve());
   }
 
   // Lets the page's promises (its fetches) settle.

@@ -1,6 +1,6 @@
 // The wasm in two parts: the first holds what the page runs up to its first picture (as
 // split_page.mjs found it), the rest (index.deferred.wasm) everything else. The rest is fetched
-// once the first picture shows, so that on a slow link the deal appears after the first part's
+// once the first part runs, so that on a slow link the deal appears after the first part's
 // bytes alone; the page holds the player's input until the rest is in (page.js).
 //
 // A call into the rest before it arrived (a path the first picture did not take) goes through

@@ -56,7 +56,7 @@ const work = fs.mkdtempSync(path.join(os.tmpdir(), 'mirtok-split-'));
 try {
   const profiles = [];
   for (const [i, situation] of situations.entries()) {
-    const page = new NodePage({ script, wasm: instrumented, ...situation });
+    const page = new NodePage({ script, wasm: instrumented, slow: true, ...situation });
     await page.start();
     page.advance(1000);
     if (situation.then) {

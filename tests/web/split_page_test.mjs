@@ -56,13 +56,14 @@ check(`the first part alone draws the first picture of ${deals} unseen deals`, a
 
 // A press before the rest is in waits for it, and is played then; the computer answers.
 {
-  const page = new NodePage({ script, wasm, files, seed: '5100' });
+  const page = new NodePage({ script, wasm, files, slow: true, seed: '5100' });
   await page.start();
   const key = keysOf(page).find((k) => k.on);
   const before = news(page);
   page.click(key.id);
   page.advance(100);
   check('a press before the rest is in is held', news(page) === before, news(page));
+  page.release();
   await page.settle();
   page.advance(6000);
   check('the rest comes in without a call into it before', page.placeholders === 0,
@@ -80,7 +81,7 @@ check(`the first part alone draws the first picture of ${deals} unseen deals`, a
 // A call into the rest before it arrived (a path the first picture never took) fetches it
 // there and then; the page goes on.
 {
-  const page = new NodePage({ script, wasm, files, seed: '5101' });
+  const page = new NodePage({ script, wasm, files, slow: true, seed: '5101' });
   await page.start();
   page.window.Module._mirtok_stop();  // the game's end: code the first picture never runs
   check('a call into the rest before it arrived loads it at once',
