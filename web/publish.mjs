@@ -118,11 +118,23 @@ scriptText = replaceOnce(scriptText, '"index.deferred.wasm"', `"${restName}"`, '
 // emscripten minifies only the whitespace without closure, which Debian lacks: terser (Debian's,
 // which finds its modules among Debian's node modules) renames the locals and drops dead code.
 // Its globals keep their names, which the shell's script and the tests call.
-const script = execFileSync(options.terser, ['--compress', '--mangle'], {
-  input: scriptText, maxBuffer: 1 << 26,
+const minified = (text) => execFileSync(options.terser, ['--compress', '--mangle'], {
+  input: text, maxBuffer: 1 << 26,
   env: { ...process.env, NODE_PATH: ['/usr/share/nodejs', process.env.NODE_PATH].filter(Boolean)
     .join(path.delimiter) },
-});
+}).toString();
+const script = Buffer.from(minified(scriptText));
+
+// The page's own bytes come first on the wire: its inline scripts minified as the script is,
+// its style and markup without their comments and runs of white space.
+function minifiedPage(html) {
+  return html
+    .replace(/<!--[^]*?-->/g, '')
+    .replace(/(<script>)([^]*?)(<\/script>)/g, (all, open, body, close) =>
+      (body.trim() ? open + minified(body).trim() + close : all))
+    .replace(/(<style>)([^]*?)(<\/style>)/g, (all, open, body, close) =>
+      open + body.replace(/\/\*[^]*?\*\//g, '').replace(/\s+/g, ' ').trim() + close);
+}
 const scriptName = hashedName('index.js', script);
 write(scriptName, script, true);
 
@@ -152,7 +164,7 @@ page = replaceOnce(page, '</head>',
                    `<link rel="preload" href="${wasmName}" as="fetch" type="application/wasm" ` +
                    'crossorigin>\n<link rel="manifest" href="manifest.webmanifest">\n</head>',
                    'index.html');
-write('index.html', Buffer.from(page), false);
+write('index.html', Buffer.from(minifiedPage(page)), false);
 
 // What the worker keeps: everything the page fetches, the page itself under its folder's name.
 const kept = written.map(({ name, bytes, hashed }) => ({

@@ -334,26 +334,26 @@ async function slowLinkLoad(browser, origin) {
       return paint && { paint: paint.startTime,
                         deal: performance.getEntriesByName('mirtok-first-picture')[0].startTime };
     }));
-    // The first deal is drawn from the wasm's first part alone: its rest is asked for once
-    // that part is in, and comes after the deal.
-    const rest = await page.evaluate(() => {
-      const entries = performance.getEntriesByType('resource');
-      const first = entries.find((e) => /index\.[0-9a-f]{16}\.wasm$/.test(e.name));
-      const entry = entries.find((e) => /index\.deferred\.[0-9a-f]{16}\.wasm$/.test(e.name));
-      return { deal: performance.getEntriesByName('mirtok-first-picture')[0].startTime,
-               first: first.responseEnd, asked: entry ? entry.startTime : null,
-               in: entry ? entry.responseEnd : null };
-    });
     runs.push({ ...times, ...wasmRequest });
     if (i === 0) {
       await expectPicture(page, 'on the slow link, the first deal', shot(2, []));
-      check('on the slow link, the rest of the wasm is asked for after its first part came in, ' +
-            'and comes after the first deal', rest.asked !== null && rest.asked >= rest.first &&
-            (!rest.in || rest.in > rest.deal), JSON.stringify(rest));
-      // A press before the rest is in waits for it, and then plays.
+      // A press before the rest of the wasm is in waits for it, and then plays.
       await pressKey(page, 1, 1);
       await expectPicture(page, 'on the slow link, a press made before the rest came in',
                           shot(2, ['--press', '1,1', '--frames', '30']));
+      // The first deal was drawn from the wasm's first part alone: the rest was asked for once
+      // that part was in, and came after the deal. (A fetch shows among the resources only
+      // once it is done.)
+      const rest = await page.evaluate(() => {
+        const entries = performance.getEntriesByType('resource');
+        const first = entries.find((e) => /index\.[0-9a-f]{16}\.wasm$/.test(e.name));
+        const entry = entries.find((e) => /index\.deferred\.[0-9a-f]{16}\.wasm$/.test(e.name));
+        return { deal: performance.getEntriesByName('mirtok-first-picture')[0].startTime,
+                 first: first.responseEnd, asked: entry?.startTime, in: entry?.responseEnd };
+      });
+      check('on the slow link, the rest of the wasm is asked for after its first part came ' +
+            'in, and comes after the first deal', rest.asked >= rest.first && rest.in > rest.deal,
+            JSON.stringify(rest));
     }
     await context.close();
   }
