@@ -19,11 +19,13 @@ var mirtokRest = (function () {
     return { primary: typeof wasmExports !== 'undefined' ? wasmExports : Module['asm'] };
   }
 
+  // The waiting callbacks run once the call under way returns: a rest put in by a placeholder
+  // comes in the middle of a call into the game, which held input must not enter.
   function put(made) {
     if (!instance) {
       instance = made;
       whenIn.splice(0).forEach(function (f) {
-        f();
+        Promise.resolve().then(f);
       });
     }
   }

@@ -83,10 +83,18 @@ check(`the first part alone draws the first picture of ${deals} unseen deals`, a
 {
   const page = new NodePage({ script, wasm, files, slow: true, seed: '5101' });
   await page.start();
+  let replayedInside = false;
+  page.window.mirtokRest.whenIn(() => {
+    replayedInside = inside;
+  });
+  let inside = true;
   page.window.Module._mirtok_stop();  // the game's end: code the first picture never runs
+  inside = false;
+  await page.settle();
   check('a call into the rest before it arrived loads it at once',
         page.placeholders > 0 && page.window.mirtokRest.isIn() && page.errors.length === 0,
         `${page.placeholders} calls; ${page.errors.join('; ')}`);
+  check('what waits for the rest runs after that call, not inside it', !replayedInside);
 }
 
 // Without the rest (the connection lost after the first part), the page says it could not load.
