@@ -25,8 +25,8 @@ add_compile_options("SHELL:$<$<COMPILE_LANGUAGE:CXX>:-include ${MIRTOK_ROOT}/web
 # out here, since emcc does not let a later -O3 undo an -Oz.
 # The rest of the game's code is also optimised across its files at link time (4 KB less
 # brotli before the first picture); the search stays out of that, as the libraries do.
-add_compile_options("$<$<NOT:$<STREQUAL:$<TARGET_PROPERTY:NAME>,mirtok_opponent>>:-Oz>"
-                    "$<$<NOT:$<STREQUAL:$<TARGET_PROPERTY:NAME>,mirtok_opponent>>:-flto>")
+set(not_the_search "$<NOT:$<STREQUAL:$<TARGET_PROPERTY:NAME>,mirtok_opponent>>")
+add_compile_options("$<${not_the_search}:-Oz>" "$<${not_the_search}:-flto>")
 add_link_options(-flto)
 
 # The game and its tests throw and catch; wasm's own exceptions are the smallest and fastest.

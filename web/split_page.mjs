@@ -68,18 +68,18 @@ try {
     profiles.push(file);
   }
 
+  const merged = path.join(work, 'merged.profile');
+  execFileSync(wasmSplit, ['--merge-profiles', ...profiles, '-o', merged], { stdio: 'inherit' });
+
   // The features the module uses: wasm-split must be told, and some (reference types) change
-  // how it splits. All of them less each one the module validates without.
+  // how it splits. All of them less each one the module still splits without.
   const all = ['sign-ext', 'mutable-globals', 'nontrapping-float-to-int', 'bulk-memory',
                'exception-handling', 'simd', 'reference-types', 'multivalue', 'tail-call',
                'extended-const', 'threads'];
-  const flags = (features) => ['--mvp-features', ...features.map((f) => `--enable-${f}`)];
-  const validates = (features) => {
+  const splits = (features) => {
     try {
-      execFileSync(wasmSplit, [...flags(features), '--merge-profiles', ...profiles, '-o',
-                               path.join(work, 'merged.profile')], { stdio: 'ignore' });
-      execFileSync(wasmSplit, [...flags(features), '--split', '--profile',
-                               path.join(work, 'merged.profile'), module,
+      execFileSync(wasmSplit, ['--mvp-features', ...features.map((f) => `--enable-${f}`),
+                               '--split', '--profile', merged, module,
                                '-o1', path.join(work, 'first.wasm'),
                                '-o2', path.join(work, 'rest.wasm')], { stdio: 'pipe' });
       return true;
@@ -90,11 +90,12 @@ try {
   let features = all;
   for (const feature of all) {
     const fewer = features.filter((f) => f !== feature);
-    if (validates(fewer)) {
+    if (splits(fewer)) {
       features = fewer;
     }
   }
-  if (!validates(features)) {
+  // The outputs are those of the last split tried: made again with the features found.
+  if (!splits(features)) {
     throw new Error(`wasm-split could not split ${module}`);
   }
   fs.copyFileSync(path.join(work, 'first.wasm'), path.join(build, 'index.wasm'));
